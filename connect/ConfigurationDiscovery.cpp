@@ -172,6 +172,13 @@ bool ConfigurationDiscovery::start()
         step = "bind";
         d->socket.bind(udp::endpoint(asio::ip::address_v6::any(), d->port));
         d->boundPort = d->socket.local_endpoint().port();
+#ifdef IPV6_MULTICAST_ALL
+        // Linux hands a socket every group any socket on the host joined, and the host
+        // is always in ff02::1: without this the socket would hear announcements on
+        // interfaces it never joined, and what it joins would not matter.
+        step = "set IPV6_MULTICAST_ALL";
+        d->socket.set_option(asio::detail::socket_option::boolean<IPPROTO_IPV6, IPV6_MULTICAST_ALL>(false));
+#endif
     } catch (const boost::system::system_error& error) {
         log(LogLevel::Warning, std::string("discovery: cannot ") + step + " the socket: " + error.what());
         boost::system::error_code ignored;
