@@ -1,0 +1,76 @@
+#pragma once
+
+#include "controller/ConfigurationMap.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QVector>
+
+// The status keys of an STRS answer. They are fixed by the device.
+namespace StatusKeys {
+inline constexpr char mobileRssi[] = "interface.mobile.rssi";
+inline constexpr char mobileModemState[] = "interface.mobile.modem-state";
+inline constexpr char mobileLink[] = "interface.mobile.link";
+inline constexpr char mobileEnabled[] = "interface.mobile.enabled";
+inline constexpr char port1Link[] = "interface.eth0.1.link";
+inline constexpr char port1Address[] = "interface.eth0.1.address";
+inline constexpr char port1Netmask[] = "interface.eth0.1.netmask";
+inline constexpr char port1Gateway[] = "interface.eth0.1.gateway";
+inline constexpr char port1Dns[] = "interface.eth0.1.dns";
+inline constexpr char port2Link[] = "interface.eth0.2.link";
+inline constexpr char tunnelLink[] = "interface.tap_kesp.link";
+inline constexpr char tunnelEnabled[] = "interface.tap_kesp.enabled";
+} // namespace StatusKeys
+
+// Turns the device's status map into the words the user reads. Pure functions without
+// widgets, so that the editor's labels and the command-line tool say the same thing.
+//
+// Every key reads as the empty text when absent; numbers that do not parse count as 0
+// and only the exact text "true" counts as true, so a partial or garbled status never
+// fails, it just reads as "not connected".
+class StatusTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(StatusTexts)
+
+public:
+    // The modem reports this state when the SIM refused the configured PIN.
+    static constexpr int wrongPinState = -8;
+    // At or below this the modem has no usable signal reading.
+    static constexpr int noSignalRssi = -200;
+
+    // One line of the whole status as the command-line tool prints it: "label: text".
+    struct Line
+    {
+        QString label;
+        QString text;
+    };
+
+    // What Port 1 obtained by DHCP, split into the editor's five address fields.
+    struct Lease
+    {
+        QString address;
+        QString netmask;
+        QString gateway;
+        QString primaryDns;
+        QString secondaryDns;
+    };
+
+    static int number(const ConfigurationMap& status, const QString& key);
+    static bool isTrue(const ConfigurationMap& status, const QString& key);
+
+    static int modemState(const ConfigurationMap& status);
+    static QString modemStateText(int state, bool link, bool enabled);
+    static QString linkText(bool link);
+    static QString tunnelText(bool link, bool enabled);
+
+    // "-" without a reading, otherwise the reading as received followed by " dBm".
+    static QString signalStrength(const ConfigurationMap& status);
+    static QString mobileStatus(const ConfigurationMap& status);
+    static QString port1Status(const ConfigurationMap& status);
+    static QString port2Status(const ConfigurationMap& status);
+    static QString remoteAccessStatus(const ConfigurationMap& status);
+    static Lease port1Lease(const ConfigurationMap& status);
+
+    // The whole status, in the order of the editor's pages.
+    static QVector<Line> lines(const ConfigurationMap& status);
+};
