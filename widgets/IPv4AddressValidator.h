@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ColoringValidator.h"
+
+// Dotted-decimal IPv4 addresses, four parts of up to three digits with values 0 to 255
+// (leading zeros allowed). A text that could still grow into an address is
+// Intermediate, so the user may type it; anything that never can be is Invalid.
+class IPv4AddressValidator : public ColoringValidator
+{
+    Q_OBJECT
+
+public:
+    // allowEmpty: an empty text is acceptable (optional fields such as gateway and
+    // DNS server) instead of incomplete.
+    IPv4AddressValidator(QLineEdit* lineEdit, bool allowEmpty);
+
+    State validateInput(QString& input, int& pos) const override;
+
+private:
+    bool allowEmpty;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+
+// The colours the program paints itself, shared by the widgets and the editor so that
+// a field marked wrong or a selected page looks the same everywhere.
+namespace KespColors {
+
+// Background of a field whose text is not (yet) acceptable.
+inline const QColor invalidInput(253, 206, 206);
+// Selected page icons and the filled part of the install progress bar.
+inline const QColor accent(29, 187, 247);
+// The empty track of the install progress bar, the navy of the picture band.
+inline const QColor progressTrack(15, 29, 46);
+
+} // namespace KespColors
