@@ -1,0 +1,71 @@
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kesp::connect {
+
+// The secure WebSocket link to one device. One object serves one connection attempt:
+// it never retries or reconnects. It runs on the owner's io_context and on the thread
+// that runs it; nothing happens while the owner does not run the io_context.
+//
+// The owner destroys a client only after its onDisconnected, or when the io_context
+// will not run again: handlers the io_context still holds refer to the client.
+class ConfigurationClient
+{
+public:
+    class Observer
+    {
+    public:
+        virtual ~Observer() = default;
+        virtual void onConnected(ConfigurationClient& client) = 0;
+        // A failed attempt and an ended connection alike; exactly once per client.
+        virtual void onDisconnected(ConfigurationClient& client) = 0;
+        // payload is valid only during the call.
+        virtual void onResponseReceived(ConfigurationClient& client, std::uint32_t primitive,
+                                        std::uint32_t correlationNumber, std::uint16_t status,
+                                        const std::string& payload) = 0;
+    };
+
+    // Accepts the device's certificate when it returns true; gets the SHA-256
+    // fingerprint of the certificate as upper-case hex bytes separated by colons.
+    using CertificateCheck = std::function<bool(const std::string& fingerprint)>;
+
+    // Throws std::system_error when uri is unusable. Does not connect.
+    ConfigurationClient(const std::string& uri, boost::asio::io_context& ioContext);
+    // Also given a certificate check: a device whose certificate it refuses is cut off
+    // during the TLS handshake, before anything is sent.
+    ConfigurationClient(const std::string& uri, boost::asio::io_context& ioContext,
+                        CertificateCheck certificateCheck);
+    virtual ~ConfigurationClient();
+
+    ConfigurationClient(const ConfigurationClient&) = delete;
+    ConfigurationClient& operator=(const ConfigurationClient&) = delete;
+
+    // Starts the attempt; false only while the connection is closing.
+    bool connect();
+    // Stops the keep-alive and sends a close frame without body. While the attempt is
+    // still connecting it ends the attempt instead.
+    void close();
+    // Frames (status 0) and queues one binary message; true when queued.
+    bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, const std::string& payload);
+    // Queues a message that already holds its 10 header bytes, without copying it:
+    // the way to send a large firmware image.
+    bool sendFramed(std::string&& message);
+    // Sends KALV announcing interval ms and sends the next one after half of it.
+    void keepAlive(std::uint32_t interval);
+    void setObserver(Observer* observer);
+
+    // The device certificate's SHA-256 fingerprint; empty until the connection opened.
+    std::string peerCertificateFingerprint() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace kesp::connect
