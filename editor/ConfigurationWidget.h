@@ -1,0 +1,141 @@
+#pragma once
+
+#include "controller/ConfigurationMap.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+class IPv4AddressValidator;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMessageBox;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+
+// The configuration editor: the device's settings on seven pages (Mobile, Port 1, LAN,
+// WiFi, ZEPA, Sicherheit, Erweitert), the rules between their fields, and the live
+// status in words.
+//
+// The editor keeps no copy of the configuration and does not decide whether anything
+// changed. It says mightHaveChanges() whenever a field may have changed; its owner
+// collects the fields, compares them with the map it loaded and answers through
+// setHasChanges(), which enables "Anwenden" and "Änderungen verwerfen".
+class ConfigurationWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ConfigurationWidget(QWidget* parent = nullptr);
+
+    // Shows the device's identity and decides by its firmware whether the
+    // traffic-minimising option can be used. Call it before loadConfiguration().
+    void setDeviceInfo(const QString& model, const QString& serialNumber,
+                       const QString& firmwareRevision);
+    // Fills every field from the map (missing keys take their defaults) and disables
+    // both change buttons.
+    void loadConfiguration(const ConfigurationMap& configuration);
+    // The map the fields stand for, with every key the current field states call for.
+    // loadedConfiguration is the map last loaded; configIsValid tells whether the
+    // fields may be written to the device. Changes no field.
+    ConfigurationMap collectConfiguration(const ConfigurationMap& loadedConfiguration,
+                                          bool& configIsValid) const;
+    // Shows one status answer. Warns once when the modem starts reporting a wrong PIN
+    // and then clears the PIN from the form.
+    void updateStatus(const ConfigurationMap& status);
+
+signals:
+    void firmwareUpdateRequested();
+    void resetButtonPressed();
+    void cancelButtonPressed();
+    void applyButtonPressed();
+    void mightHaveChanges();
+
+public slots:
+    void setHasChanges(bool hasChanges, bool configIsValid);
+
+private slots:
+    void setHasNoChanges_();
+
+private:
+    QWidget* createMobilePage();
+    QWidget* createPort1Page();
+    QWidget* createLanPage();
+    QWidget* createWifiPage();
+    QWidget* createZepaPage();
+    QWidget* createSecurityPage();
+    QWidget* createAdvancedPage();
+    void connectFieldRules();
+
+    void onStandbyToggled(bool checked);
+    void onPinEnabledToggled(bool checked);
+    void recolorPinField();
+    void onApnAutoToggled(bool checked);
+    void onWanEnabledToggled(bool checked);
+    void onWanDhcpToggled(bool checked);
+    void setWanAddressFieldsEnabled(bool enabled);
+    void recolorWifiKey();
+    void showPinWarning();
+    void onPinWarningClosed();
+
+    QListWidget* pageSelector = nullptr;
+    QStackedWidget* pageStack = nullptr;
+    QWidget* mobilePage = nullptr;
+    QWidget* wifiPage = nullptr;
+
+    QLabel* mobileStatus = nullptr;
+    QLabel* signalStrength = nullptr;
+    QLabel* standbyLabel = nullptr;
+    QCheckBox* standby = nullptr;
+    QCheckBox* minimizeTraffic = nullptr;
+    QCheckBox* pinEnabled = nullptr;
+    QLineEdit* pin = nullptr;
+    QCheckBox* apnAuto = nullptr;
+    QLineEdit* apn = nullptr;
+    QLineEdit* apnUsername = nullptr;
+    QLineEdit* apnPassword = nullptr;
+
+    QLabel* port1Status = nullptr;
+    QCheckBox* wanEnabled = nullptr;
+    QCheckBox* wanDhcp = nullptr;
+    // In page order: address, netmask, gateway, first and second DNS server.
+    std::array<QLineEdit*, 5> wanAddressFields{};
+    std::array<IPv4AddressValidator*, 5> wanAddressValidators{};
+
+    QLabel* port2Status = nullptr;
+    QLineEdit* lanAddress = nullptr;
+    QLineEdit* lanNetmask = nullptr;
+    QCheckBox* dhcpServerEnabled = nullptr;
+    QSpinBox* dhcpStart = nullptr;
+    QSpinBox* dhcpLimit = nullptr;
+
+    QCheckBox* wifiEnabled = nullptr;
+    QLineEdit* ssid = nullptr;
+    QLineEdit* wifiKey = nullptr;
+    QComboBox* channel = nullptr;
+
+    QLabel* zepaStatus = nullptr;
+    QCheckBox* zepaEnabled = nullptr;
+
+    QCheckBox* lanInternetAccess = nullptr;
+    QCheckBox* smsCommands = nullptr;
+
+    QLabel* modelLabel = nullptr;
+    QLineEdit* serialNumberField = nullptr;
+    QLabel* firmwareLabel = nullptr;
+
+    QPushButton* applyButton = nullptr;
+    QPushButton* resetButton = nullptr;
+
+    QPointer<QMessageBox> pinWarning;
+    // The state of the previous status answer; starts below every real state so that
+    // the first answer counts as a change.
+    std::int32_t lastModemState = std::numeric_limits<std::int32_t>::min();
+};
