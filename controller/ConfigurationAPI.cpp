@@ -1,0 +1,432 @@
+#include "ConfigurationAPI.h"
+
+#include "ControllerLog.h"
+
+#include <connect/Framing.h>
+#include <connect/Log.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+
+namespace {
+
+// State names are compared by identity, never by content.
+const char* const Idle = "Idle";
+const char* const Discovering = "Discovering";
+const char* const Connecting = "Connecting";
+const char* const Connected = "Connected";
+
+// Polling the io_context this often costs next to nothing while idle and never blocks
+// the GUI thread; running it for a slice from a 0 ms timer would spin a whole core.
+constexpr int pumpIntervalMs = 5;
+
+// Closing the program must still deliver what it queued last (LCFG, the close frame):
+// nothing runs the io_context after the controller is gone.
+constexpr std::chrono::milliseconds shutdownFlush{1000};
+
+// A U-Boot legacy image begins with this number, big-endian.
+constexpr unsigned char firmwareMagic[4] = {0x27, 0x05, 0x19, 0x56};
+
+// A device report outlives the discovery callback in the event queue, so it keeps
+// copies of the values.
+class RecordedDevice : public kesp::connect::ConfigurableDevice
+{
+public:
+    explicit RecordedDevice(const kesp::connect::ConfigurableDevice& device)
+        : model_(device.model())
+        , firmwareRevision_(device.firmwareRevision())
+        , serialNumber_(device.serialNumber())
+        , uri_(device.uri())
+    {
+    }
+    std::string model() const override { return model_; }
+    std::string firmwareRevision() const override { return firmwareRevision_; }
+    std::string serialNumber() const override { return serialNumber_; }
+    std::string uri() const override { return uri_; }
+
+private:
+    std::string model_, firmwareRevision_, serialNumber_, uri_;
+};
+
+QString text(const std::string& bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+} // namespace
+
+struct ConfigurationAPI::Event
+{
+    enum Kind { DeviceDetected, Connected, Disconnected, Response };
+
+    explicit Event(Kind kind, quint64 generation = 0) : kind(kind), generation(generation) {}
+
+    Kind kind;
+    quint64 generation = 0;
+    std::shared_ptr<RecordedDevice> device;
+    std::uint32_t primitive = 0;
+    std::uint32_t correlationNumber = 0;
+    std::uint16_t status = 0;
+    std::string payload;
+};
+
+ConfigurationAPI::ConfigurationAPI(QWidget* dialogParent, const QString& serial, quint16 discoveryPort)
+    : state_(Discovering)
+    , serial_(serial)
+    , dialogParent(dialogParent)
+{
+    installConnectLogSink();
+    discovery = std::make_unique<kesp::connect::ConfigurationDiscovery>(ioService, discoveryPort);
+    discovery->setObserver(this);
+    discovery->start();
+    startTimer(pumpIntervalMs, Qt::CoarseTimer);
+}
+
+ConfigurationAPI::~ConfigurationAPI()
+{
+    discovery->setObserver(nullptr);
+    discovery->stop();
+    discovery.reset();
+    if (client) {
+        client->close();
+        flushBeforeShutdown();
+        client->setObserver(nullptr);
+        client.reset();
+    }
+    delete progressDialog.data();
+    pendingFinished = nullptr;
+}
+
+void ConfigurationAPI::flushBeforeShutdown()
+{
+    const auto deadline = std::chrono::steady_clock::now() + shutdownFlush;
+    const quint64 generation = clientGeneration;
+    auto ended = [&] {
+        for (const Event& event : events) {
+            if (event.kind == Event::Disconnected && event.generation == generation)
+                return true;
+        }
+        return false;
+    };
+    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+        ioService.restart();
+        ioService.run_for(std::chrono::milliseconds(10));
+    }
+}
+
+QString ConfigurationAPI::serial() const
+{
+    return serial_;
+}
+
+QString ConfigurationAPI::state() const
+{
+    return QString::fromLatin1(state_);
+}
+
+quint16 ConfigurationAPI::discoveryPort() const
+{
+    return discovery->localPort();
+}
+
+void ConfigurationAPI::setCertificateCheck(kesp::connect::ConfigurationClient::CertificateCheck check)
+{
+    certificateCheck = std::move(check);
+}
+
+QString ConfigurationAPI::peerCertificateFingerprint() const
+{
+    return client && state_ == Connected ? text(client->peerCertificateFingerprint()) : QString();
+}
+
+bool ConfigurationAPI::discover()
+{
+    if (state_ != Idle || !discovery)
+        return false;
+    discovery->start();
+    ioService.restart();
+    setState(Discovering);
+    return true;
+}
+
+bool ConfigurationAPI::connect(const QString& uri)
+{
+    if (uri.isEmpty() || (state_ != Discovering && state_ != Idle))
+        return false;
+    if (state_ == Discovering)
+        discovery->stop();
+
+    if (client)
+        client->setObserver(nullptr);
+    client.reset();
+    ++clientGeneration;
+    try {
+        client = std::make_unique<kesp::connect::ConfigurationClient>(uri.toStdString(), ioService, certificateCheck);
+    } catch (const std::exception& error) {
+        qCWarning(kespController) << "cannot connect to" << uri << ":" << error.what();
+        return false;
+    }
+    client->setObserver(this);
+    ioService.restart();
+    if (!client->connect()) {
+        client->setObserver(nullptr);
+        client.reset();
+        return false;
+    }
+    setState(Connecting);
+    return true;
+}
+
+void ConfigurationAPI::disconnect()
+{
+    if (client && (state_ == Connecting || state_ == Connected))
+        client->close();
+}
+
+bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const QString& payload)
+{
+    if (state_ != Connected || !client)
+        return false;
+    return client->sendRequest(static_cast<std::uint32_t>(primitive),
+                               static_cast<std::uint32_t>(correlationNumber), payload.toUtf8().toStdString());
+}
+
+void ConfigurationAPI::timerEvent(QTimerEvent*)
+{
+    ioService.restart();
+    ioService.poll();
+}
+
+void ConfigurationAPI::onDeviceDetected(kesp::connect::ConfigurationDiscovery&,
+                                        const kesp::connect::ConfigurationDiscovery::Device& device)
+{
+    Event event(Event::DeviceDetected);
+    event.device = std::make_shared<RecordedDevice>(device);
+    record(std::move(event));
+}
+
+void ConfigurationAPI::onConnected(kesp::connect::ConfigurationClient&)
+{
+    record(Event(Event::Connected, clientGeneration));
+}
+
+void ConfigurationAPI::onDisconnected(kesp::connect::ConfigurationClient& ended)
+{
+    // Each client reports at most one opening and one end.
+    ended.setObserver(nullptr);
+    record(Event(Event::Disconnected, clientGeneration));
+}
+
+void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, std::uint32_t primitive,
+                                          std::uint32_t correlationNumber, std::uint16_t status,
+                                          const std::string& payload)
+{
+    Event event(Event::Response, clientGeneration);
+    event.primitive = primitive;
+    event.correlationNumber = correlationNumber;
+    event.status = status;
+    event.payload = payload;
+    record(std::move(event));
+}
+
+void ConfigurationAPI::record(Event event)
+{
+    events.push_back(std::move(event));
+    if (deliveryPosted)
+        return;
+    deliveryPosted = true;
+    // Delivered from the event loop, not from inside the pump's timer event: Qt does
+    // not fire a timer again while its own event is still being handled, so a modal
+    // dialog opened by a receiver would otherwise stop the link.
+    QMetaObject::invokeMethod(this, [this] { deliverEvents(); }, Qt::QueuedConnection);
+}
+
+void ConfigurationAPI::deliverEvents()
+{
+    deliveryPosted = false;
+    // A receiver's modal dialog runs a nested loop that may deliver later events meanwhile.
+    while (!events.empty()) {
+        const Event event = std::move(events.front());
+        events.pop_front();
+        deliver(event);
+    }
+}
+
+void ConfigurationAPI::deliver(const Event& event)
+{
+    if (event.kind == Event::DeviceDetected) {
+        // Only the first device heard is configured: reports that waited while a
+        // receiver connected to an earlier one are dropped.
+        if (state_ != Discovering)
+            return;
+        const QString serialNumber = text(event.device->serialNumber());
+        if (!serial_.isEmpty() && serial_ != serialNumber)
+            return;
+        const QVariantMap data{{"model", text(event.device->model())},
+                               {"firmwareRevision", text(event.device->firmwareRevision())},
+                               {"serialNumber", serialNumber},
+                               {"uri", text(event.device->uri())}};
+        emit configurableDeviceDetected(*event.device);
+        emit configurableObjectDetected(data);
+        return;
+    }
+
+    if (event.generation != clientGeneration)
+        return; // a client that has since been replaced
+
+    switch (event.kind) {
+    case Event::Connected:
+        setState(Connected);
+        break;
+    case Event::Disconnected:
+        setState(Idle);
+        // An upload still waiting for its answer has failed; its dialog must not stay open.
+        if (Finished finished = std::exchange(pendingFinished, nullptr))
+            finished(false);
+        break;
+    case Event::Response:
+        if (event.primitive == kesp::connect::primitive::FURS) {
+            handleFirmwareResult(event.status);
+            break;
+        }
+        emit responseReceived(static_cast<int>(event.primitive), static_cast<int>(event.correlationNumber),
+                              event.status, text(event.payload));
+        break;
+    case Event::DeviceDetected:
+        break;
+    }
+}
+
+void ConfigurationAPI::setState(const char* state)
+{
+    if (state == state_)
+        return;
+    state_ = state;
+    qCDebug(kespController) << "state" << state;
+    emit stateChanged(QString::fromLatin1(state));
+}
+
+void ConfigurationAPI::handleFirmwareResult(std::uint16_t status)
+{
+    // The device restarts to install the image; the connection ends after every answer.
+    if (client)
+        client->close();
+    const bool ok = status == 0;
+    qCInfo(kespController) << "firmware upload answered with status" << status;
+    if (Finished finished = std::exchange(pendingFinished, nullptr))
+        finished(ok);
+}
+
+void ConfigurationAPI::updateFirmware()
+{
+    Started started = [this] {
+        if (!progressDialog) {
+            progressDialog = new QProgressDialog(dialogParent);
+            progressDialog->setWindowModality(Qt::ApplicationModal);
+            progressDialog->setMinimumWidth(400);
+            progressDialog->setRange(0, 0);
+            progressDialog->setWindowTitle(tr("Firmware aktualisieren"));
+            progressDialog->setCancelButton(nullptr);
+        }
+        progressDialog->setLabelText(tr("Lade Firmware auf das KESP Rovured..."));
+        progressDialog->show();
+    };
+    Finished finished = [this](bool ok) {
+        if (progressDialog) {
+            progressDialog->hide();
+            delete progressDialog.data();
+        }
+        if (ok)
+            QMessageBox::information(dialogParent, tr("Firmware aktualisieren"),
+                                     tr("Die Firmware wurde erfolgreich auf das KESP Rovured M übertragen.\n"
+                                        "Das Gerät installiert das Update und startet danach neu.\n\n"
+                                        "Stromzufuhr während des Vorgangs nicht Trennen!"));
+        else
+            QMessageBox::critical(dialogParent, tr("Firmware aktualisieren"),
+                                  tr("Die Firmware konnte nicht aktualisiert werden."));
+    };
+    updateFirmware(std::move(started), std::move(finished));
+}
+
+void ConfigurationAPI::updateFirmware(Started started, Finished finished)
+{
+    // The button that leads here lives on the editor page, which shows only while
+    // connected; should the link end first, nothing is read and nothing sent.
+    if (state_ != Connected) {
+        finished(false);
+        return;
+    }
+    const QString fileName = QFileDialog::getOpenFileName(nullptr, tr("Firmware-Datei wählen"), QString(),
+                                                          tr("KESP Rovured Firmware-Dateien (*.qzw)"));
+    if (fileName.isEmpty())
+        return;
+    uploadFirmware(fileName, std::move(started), std::move(finished));
+}
+
+bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, Finished finished)
+{
+    if (state_ != Connected || !client) {
+        finished(false);
+        return true;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(kespController) << "cannot open firmware image" << fileName << ":" << file.errorString();
+        return false;
+    }
+
+    // The image is read straight behind room for the message header, so it travels to
+    // the socket without another copy. The read runs on a thread of its own while the
+    // event loop keeps the link alive; user input waits.
+    std::string message;
+    std::atomic<bool> readOk{false};
+    QEventLoop waitForRead;
+    std::thread reader([&] {
+        try {
+            const qint64 size = file.size();
+            message.resize(kesp::connect::headerSize + static_cast<std::size_t>(size));
+            const qint64 read = file.read(message.data() + kesp::connect::headerSize, size);
+            message.resize(kesp::connect::headerSize + static_cast<std::size_t>(std::max<qint64>(read, 0)));
+            readOk = read >= 0;
+        } catch (const std::bad_alloc&) {
+            readOk = false;
+        }
+        QMetaObject::invokeMethod(&waitForRead, "quit", Qt::QueuedConnection);
+    });
+    waitForRead.exec(QEventLoop::ExcludeUserInputEvents);
+    reader.join();
+
+    const std::size_t imageSize = message.size() - std::min(message.size(), kesp::connect::headerSize);
+    if (!readOk || imageSize < sizeof firmwareMagic
+        || std::memcmp(message.data() + kesp::connect::headerSize, firmwareMagic, sizeof firmwareMagic) != 0) {
+        qCWarning(kespController) << "not a firmware image:" << fileName;
+        finished(false);
+        return true;
+    }
+    // The link may have ended while the file was read.
+    if (state_ != Connected || !client) {
+        finished(false);
+        return true;
+    }
+
+    pendingFinished = std::move(finished);
+    if (started)
+        started();
+    client->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
+    kesp::connect::writeHeader(message.data(), kesp::connect::primitive::FURQ, kesp::connect::correlation::FURQ);
+    qCInfo(kespController) << "uploading firmware image of" << imageSize << "bytes";
+    client->sendFramed(std::move(message));
+    return true;
+}
