@@ -1,0 +1,88 @@
+#include "widgets/AnimatedIconWidget.h"
+#include "widgets/FirmwareUploadDialog.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class FirmwareUploadDialogTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hangsCentredBelowTopOfParent_data();
+    void hangsCentredBelowTopOfParent();
+    void isFramelessWithFixedSize();
+    void ignoresEscapeAndRejection();
+    void endsOnlyByDone();
+};
+
+void FirmwareUploadDialogTest::hangsCentredBelowTopOfParent_data()
+{
+    QTest::addColumn<QRect>("parentGeometry");
+    QTest::addColumn<QPoint>("position");
+
+    QTest::newRow("main window") << QRect(100, 50, 800, 600) << QPoint(300, 52);
+    QTest::newRow("odd width truncates") << QRect(0, 0, 401, 300) << QPoint(0, 2);
+    QTest::newRow("narrower than dialog") << QRect(10, 20, 301, 200) << QPoint(-39, 22);
+}
+
+void FirmwareUploadDialogTest::hangsCentredBelowTopOfParent()
+{
+    QFETCH(QRect, parentGeometry);
+    QFETCH(QPoint, position);
+
+    QWidget window;
+    window.setGeometry(parentGeometry);
+    FirmwareUploadDialog dialog(&window);
+    QCOMPARE(dialog.pos(), position);
+
+    window.show();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.geometry().topLeft(), position);
+}
+
+void FirmwareUploadDialogTest::isFramelessWithFixedSize()
+{
+    FirmwareUploadDialog dialog;
+    QCOMPARE(dialog.objectName(), QString("firmwareUploadDialog"));
+    QCOMPARE(dialog.minimumSize(), QSize(400, 150));
+    QCOMPARE(dialog.maximumSize(), QSize(400, 150));
+    QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    auto* animation = dialog.findChild<AnimatedIconWidget*>("uploadAnimation");
+    QVERIFY(animation);
+    QCOMPARE(animation->geometry(), QRect(0, 0, 400, 150));
+}
+
+void FirmwareUploadDialogTest::ignoresEscapeAndRejection()
+{
+    QWidget window;
+    window.setGeometry(100, 50, 800, 600);
+    window.show();
+    FirmwareUploadDialog dialog(&window);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    dialog.reject();
+    dialog.close();
+    QCoreApplication::processEvents();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(finished.count(), 0);
+}
+
+void FirmwareUploadDialogTest::endsOnlyByDone()
+{
+    FirmwareUploadDialog dialog;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.open();
+    dialog.done(0);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+}
+
+QTEST_MAIN(FirmwareUploadDialogTest)
+#include "FirmwareUploadDialogTest.moc"
