@@ -119,6 +119,9 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     wifiEnabled->setChecked(value(Keys::wifiDisabled, "1") == off);
     ssid->setText(value(Keys::wifiSsid));
     wifiKey->setText(value(Keys::wifiKey));
+    // setText() says nothing when the text stays the same, and the field starts out
+    // empty without colour: an empty key loaded first would not look as wrong as it is.
+    recolorWifiKey();
     // "auto" and other words read as 0, automatic. A channel above the ones offered
     // selects nothing; collecting then hands the stored value back untouched.
     const uint channelNumber = unsignedNumber(value(Keys::wifiChannel, "0"));

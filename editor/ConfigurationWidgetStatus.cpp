@@ -62,6 +62,9 @@ void ConfigurationWidget::showPinWarning()
 
 void ConfigurationWidget::onPinWarningClosed()
 {
+    // The box deletes itself once its closing has run its course; a new warning must
+    // not wait for that.
+    pinWarning.clear();
     // Unchecking runs the PIN switch rule, which announces the change and disables the
     // field; the device keeps the wrong PIN until the user applies.
     pinEnabled->setChecked(false);

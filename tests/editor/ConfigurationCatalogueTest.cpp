@@ -1,0 +1,385 @@
+#include "EditorTestSupport.h"
+
+#include "editor/ConfigurationWidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+// The mapping between the editor's fields and the device's configuration keys.
+class ConfigurationCatalogueTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyMapLoadsAsDefaultForm();
+    void emptyMapCollectsDefaults();
+    void fullConfigurationCollectsUnchanged();
+    void loadThenCollect_data();
+    void loadThenCollect();
+    void loadOverwritesEdits();
+    void loadDisablesButtons();
+    void standbyRowFollowsLoadedValue_data();
+    void standbyRowFollowsLoadedValue();
+    void uncheckingWanCollectsLanOnlyPort();
+    void switchingApnDetectionBackOnClearsImsi();
+    void firmwareGatesTrafficMinimising_data();
+    void firmwareGatesTrafficMinimising();
+};
+
+void ConfigurationCatalogueTest::emptyMapLoadsAsDefaultForm()
+{
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.loadConfiguration({});
+
+    const auto box = [&editor](const char* name) { return editorChild<QCheckBox>(editor, name); };
+    const auto line = [&editor](const char* name) { return editorChild<QLineEdit>(editor, name); };
+    QVERIFY(!box("standby")->isVisible());
+    QVERIFY(!editorChild<QLabel>(editor, "standbyLabel")->isVisible());
+    QVERIFY(!box("standby")->isChecked());
+    QVERIFY(!box("minimizeTraffic")->isChecked());
+    QVERIFY(!box("pinEnabled")->isChecked());
+    QVERIFY(line("pin")->text().isEmpty());
+    QVERIFY(!line("pin")->isEnabled());
+    QVERIFY(box("apnAuto")->isChecked());
+    for (const char* name : {"apn", "apnUsername", "apnPassword"})
+        QVERIFY2(!line(name)->isEnabled(), name);
+    QVERIFY(box("wanEnabled")->isChecked());
+    QVERIFY(box("wanDhcp")->isChecked());
+    for (const char* name : {"wanAddress", "wanNetmask", "wanGateway", "wanDns1", "wanDns2",
+                             "lanAddress", "lanNetmask", "ssid", "wifiKey"})
+        QVERIFY2(line(name)->text().isEmpty(), name);
+    QVERIFY(box("dhcpServerEnabled")->isChecked());
+    QCOMPARE(editorChild<QSpinBox>(editor, "dhcpStart")->value(), 0);
+    QCOMPARE(editorChild<QSpinBox>(editor, "dhcpLimit")->value(), 0);
+    QVERIFY(!box("wifiEnabled")->isChecked());
+    QCOMPARE(editorChild<QComboBox>(editor, "channel")->currentText(), "Automatisch");
+    QVERIFY(box("zepaEnabled")->isChecked());
+    QVERIFY(box("lanInternetAccess")->isChecked());
+    QVERIFY(box("smsCommands")->isChecked());
+}
+
+void ConfigurationCatalogueTest::emptyMapCollectsDefaults()
+{
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
+    editor.loadConfiguration({});
+    bool configIsValid = true;
+    const ConfigurationMap collected = editor.collectConfiguration({}, configIsValid);
+    const ConfigurationMap expected{
+        {"network.mobile.disabled", "0"},
+        {"kesp.status_checks.minimize_mobile_traffic", "0"},
+        {"network.mobile.pincode", ""},
+        {"kesp.apn_detection.disabled", "0"},
+        {"network.wan.disabled", "0"},
+        {"network.@switch_vlan[0].ports", "1 6t"},
+        {"network.@switch_vlan[1].ports", "0 6t"},
+        {"network.wan.proto", "dhcp"},
+        {"network.wan.ipaddr", ""},
+        {"network.wan.netmask", ""},
+        {"network.wan.gateway", ""},
+        {"network.wan.dns", ""},
+        {"network.lan.ipaddr", ""},
+        {"network.lan.netmask", ""},
+        {"dhcp.lan.ignore", "0"},
+        {"dhcp.lan.start", "0"},
+        {"dhcp.lan.limit", "0"},
+        {"wireless.radio0.disabled", "1"},
+        {"wireless.radio0_ap.ssid", ""},
+        {"wireless.radio0_ap.key", ""},
+        {"wireless.radio0.channel", "auto"},
+        {"kesp.zepa.disabled", "0"},
+        {"firewall.@forwarding[0].dest", "wan"},
+        {"kesp.control_messages.disabled", "0"},
+    };
+    QCOMPARE(collected, expected);
+    QVERIFY(!configIsValid);   // the empty WiFi key
+}
+
+void ConfigurationCatalogueTest::fullConfigurationCollectsUnchanged()
+{
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
+    editor.loadConfiguration(staticConfiguration());
+    bool configIsValid = false;
+    QCOMPARE(editor.collectConfiguration(staticConfiguration(), configIsValid),
+             staticConfiguration());
+    QVERIFY(configIsValid);
+}
+
+void ConfigurationCatalogueTest::loadThenCollect_data()
+{
+    // Each row changes the full static configuration by `loaded`, then expects the
+    // collected map to differ from it exactly by `collected`; a key with a null value
+    // in `collected` must be absent.
+    QTest::addColumn<ConfigurationMap>("loaded");
+    QTest::addColumn<ConfigurationMap>("collected");
+    const QString absent;
+
+    QTest::newRow("one DNS server")
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1"}} << ConfigurationMap{};
+    QTest::newRow("two DNS servers, one space")
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9"}} << ConfigurationMap{};
+    QTest::newRow("DNS servers with doubled space lose the second")
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1  9.9.9.9"}}
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1"}};
+    QTest::newRow("three DNS servers keep two")
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9 8.8.8.8"}}
+        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9"}};
+    QTest::newRow("second DNS server alone")
+        << ConfigurationMap{{"network.wan.dns", " 9.9.9.9"}} << ConfigurationMap{};
+    QTest::newRow("DNS with DHCP is not configuration")
+        << ConfigurationMap{{"network.wan.proto", "dhcp"}}
+        << ConfigurationMap{{"network.wan.ipaddr", ""}, {"network.wan.netmask", ""},
+                            {"network.wan.gateway", ""}, {"network.wan.dns", ""}};
+    QTest::newRow("WAN proto other than dhcp is static")
+        << ConfigurationMap{{"network.wan.proto", "pppoe"}}
+        << ConfigurationMap{{"network.wan.proto", "static"}};
+
+    QTest::newRow("channel 11")
+        << ConfigurationMap{{"wireless.radio0.channel", "11"}} << ConfigurationMap{};
+    QTest::newRow("channel auto")
+        << ConfigurationMap{{"wireless.radio0.channel", "auto"}} << ConfigurationMap{};
+    QTest::newRow("channel 0 is auto")
+        << ConfigurationMap{{"wireless.radio0.channel", "0"}}
+        << ConfigurationMap{{"wireless.radio0.channel", "auto"}};
+    QTest::newRow("channel word is auto")
+        << ConfigurationMap{{"wireless.radio0.channel", "best"}}
+        << ConfigurationMap{{"wireless.radio0.channel", "auto"}};
+    QTest::newRow("channel 14 not offered, kept")
+        << ConfigurationMap{{"wireless.radio0.channel", "14"}} << ConfigurationMap{};
+
+    QTest::newRow("DHCP range above 255")
+        << ConfigurationMap{{"dhcp.lan.start", "300"}, {"dhcp.lan.limit", "256"}}
+        << ConfigurationMap{{"dhcp.lan.start", "255"}, {"dhcp.lan.limit", "255"}};
+    QTest::newRow("DHCP range empty and not a number")
+        << ConfigurationMap{{"dhcp.lan.start", ""}, {"dhcp.lan.limit", "ten"}}
+        << ConfigurationMap{{"dhcp.lan.start", "0"}, {"dhcp.lan.limit", "0"}};
+
+    QTest::newRow("forwarding elsewhere than wan")
+        << ConfigurationMap{{"firewall.@forwarding[0].dest", "lan"}}
+        << ConfigurationMap{{"firewall.@forwarding[0].dest", "NULL"}};
+    QTest::newRow("forwarding NULL")
+        << ConfigurationMap{{"firewall.@forwarding[0].dest", "NULL"}} << ConfigurationMap{};
+
+    QTest::newRow("APN detection on drops manual APN")
+        << ConfigurationMap{{"kesp.apn_detection.disabled", "0"}}
+        << ConfigurationMap{{"network.mobile.apn", absent},
+                            {"network.mobile.username", absent},
+                            {"network.mobile.password", absent}};
+    QTest::newRow("no PIN")
+        << ConfigurationMap{{"network.mobile.pincode", ""}} << ConfigurationMap{};
+    QTest::newRow("switches off")
+        << ConfigurationMap{{"dhcp.lan.ignore", "0"}, {"wireless.radio0.disabled", "1"},
+                            {"kesp.zepa.disabled", "0"}, {"kesp.control_messages.disabled", "0"},
+                            {"kesp.status_checks.minimize_mobile_traffic", "0"}}
+        << ConfigurationMap{};
+    QTest::newRow("switch values other than 0 and 1")
+        << ConfigurationMap{{"dhcp.lan.ignore", "yes"}, {"wireless.radio0.disabled", "no"},
+                            {"kesp.zepa.disabled", ""}, {"network.mobile.disabled", "true"}}
+        << ConfigurationMap{{"dhcp.lan.ignore", "1"}, {"wireless.radio0.disabled", "1"},
+                            {"kesp.zepa.disabled", "1"}, {"network.mobile.disabled", "0"}};
+    QTest::newRow("WAN off with stored DHCP")
+        << ConfigurationMap{{"network.wan.disabled", "1"}, {"network.wan.proto", "dhcp"},
+                            {"network.@switch_vlan[0].ports", "6t"},
+                            {"network.@switch_vlan[1].ports", "0 1 6t"}}
+        << ConfigurationMap{{"network.wan.ipaddr", ""}, {"network.wan.netmask", ""},
+                            {"network.wan.gateway", ""}, {"network.wan.dns", ""}};
+}
+
+void ConfigurationCatalogueTest::loadThenCollect()
+{
+    QFETCH(ConfigurationMap, loaded);
+    QFETCH(ConfigurationMap, collected);
+    ConfigurationMap configuration = staticConfiguration();
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
+        configuration.insert(it.key(), it.value());
+    ConfigurationMap expected = configuration;
+    for (auto it = collected.cbegin(); it != collected.cend(); ++it) {
+        if (it.value().isNull())
+            expected.remove(it.key());
+        else
+            expected.insert(it.key(), it.value());
+    }
+
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
+    editor.loadConfiguration(configuration);
+    bool configIsValid = false;
+    QCOMPARE(editor.collectConfiguration(configuration, configIsValid), expected);
+}
+
+void ConfigurationCatalogueTest::loadOverwritesEdits()
+{
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
+    editor.loadConfiguration(staticConfiguration());
+    editorChild<QCheckBox>(editor, "wanEnabled")->setChecked(false);
+    editorChild<QCheckBox>(editor, "apnAuto")->setChecked(true);
+    editorChild<QCheckBox>(editor, "pinEnabled")->setChecked(false);
+    editorChild<QLineEdit>(editor, "ssid")->setText("anders");
+    editorChild<QComboBox>(editor, "channel")->setCurrentIndex(1);
+    editorChild<QSpinBox>(editor, "dhcpLimit")->setValue(7);
+
+    // What "Änderungen verwerfen" does: load the device's configuration again.
+    editor.loadConfiguration(staticConfiguration());
+    bool configIsValid = false;
+    QCOMPARE(editor.collectConfiguration(staticConfiguration(), configIsValid),
+             staticConfiguration());
+}
+
+void ConfigurationCatalogueTest::loadDisablesButtons()
+{
+    ConfigurationWidget editor;
+    editor.setHasChanges(true, true);
+    editor.loadConfiguration(staticConfiguration());
+    QVERIFY(!editorChild<QPushButton>(editor, "applyButton")->isEnabled());
+    QVERIFY(!editorChild<QPushButton>(editor, "resetButton")->isEnabled());
+    QVERIFY(editorChild<QPushButton>(editor, "cancelButton")->isEnabled());
+}
+
+void ConfigurationCatalogueTest::standbyRowFollowsLoadedValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("shownAndChecked");
+    QTest::addColumn<int>("announcementsOnReload");
+    QTest::newRow("standby") << "1" << true << 1;
+    QTest::newRow("online") << "0" << false << 0;
+    QTest::newRow("missing") << QString() << false << 0;
+}
+
+void ConfigurationCatalogueTest::standbyRowFollowsLoadedValue()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, shownAndChecked);
+    QFETCH(int, announcementsOnReload);
+    ConfigurationMap configuration = staticConfiguration();
+    if (value.isNull())
+        configuration.remove("network.mobile.disabled");
+    else
+        configuration.insert("network.mobile.disabled", value);
+
+    ConfigurationWidget editor;
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.loadConfiguration(configuration);
+    auto* standby = editorChild<QCheckBox>(editor, "standby");
+    QCOMPARE(standby->isVisible(), shownAndChecked);
+    QCOMPARE(editorChild<QLabel>(editor, "standbyLabel")->isVisible(), shownAndChecked);
+    QCOMPARE(standby->isChecked(), shownAndChecked);
+
+    // Loading the same map again changes no field, so only the load's own closing
+    // announcement remains, and it comes after the buttons were disabled.
+    editor.setHasChanges(true, true);
+    QSignalSpy spy(&editor, &ConfigurationWidget::mightHaveChanges);
+    bool applyEnabledAtAnnouncement = true;
+    connect(&editor, &ConfigurationWidget::mightHaveChanges, &editor, [&] {
+        applyEnabledAtAnnouncement = editorChild<QPushButton>(editor, "applyButton")->isEnabled();
+    });
+    editor.loadConfiguration(configuration);
+    QCOMPARE(spy.count(), announcementsOnReload);
+    if (announcementsOnReload)
+        QVERIFY(!applyEnabledAtAnnouncement);
+}
+
+void ConfigurationCatalogueTest::uncheckingWanCollectsLanOnlyPort()
+{
+    ConfigurationWidget editor;
+    editor.loadConfiguration(staticConfiguration());
+    editorChild<QCheckBox>(editor, "wanEnabled")->setChecked(false);
+    bool configIsValid = false;
+    const ConfigurationMap collected =
+        editor.collectConfiguration(staticConfiguration(), configIsValid);
+    QCOMPARE(collected.value("network.wan.disabled"), "1");
+    QCOMPARE(collected.value("network.wan.proto"), "static");
+    for (const char* key : {"network.wan.ipaddr", "network.wan.netmask", "network.wan.gateway",
+                            "network.wan.dns"}) {
+        QVERIFY2(collected.contains(key), key);
+        QVERIFY2(collected.value(key).isEmpty(), key);
+    }
+    QCOMPARE(collected.value("network.@switch_vlan[0].ports"), "6t");
+    QCOMPARE(collected.value("network.@switch_vlan[1].ports"), "0 1 6t");
+    QVERIFY(configIsValid);
+}
+
+void ConfigurationCatalogueTest::switchingApnDetectionBackOnClearsImsi()
+{
+    const QString imsiKey = "kesp.apn_detection.actual_imsi";
+    ConfigurationWidget editor;
+    editor.loadConfiguration(staticConfiguration());   // detection off
+    bool configIsValid = false;
+    QVERIFY(!editor.collectConfiguration(staticConfiguration(), configIsValid).contains(imsiKey));
+
+    editorChild<QCheckBox>(editor, "apnAuto")->setChecked(true);
+    const ConfigurationMap collected =
+        editor.collectConfiguration(staticConfiguration(), configIsValid);
+    QCOMPARE(collected.value("kesp.apn_detection.disabled"), "0");
+    QVERIFY(collected.contains(imsiKey));
+    QCOMPARE(collected.value(imsiKey), "");
+    for (const char* key : {"network.mobile.apn", "network.mobile.username",
+                            "network.mobile.password"})
+        QVERIFY2(!collected.contains(key), key);
+
+    // Detection that was already on is not restarted.
+    ConfigurationMap detecting = staticConfiguration();
+    detecting.insert("kesp.apn_detection.disabled", "0");
+    editor.loadConfiguration(detecting);
+    QVERIFY(!editor.collectConfiguration(detecting, configIsValid).contains(imsiKey));
+}
+
+void ConfigurationCatalogueTest::firmwareGatesTrafficMinimising_data()
+{
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<bool>("available");
+    QTest::newRow("2.0.0-beta1") << "2.0.0-beta1" << false;
+    QTest::newRow("1.9.9") << "1.9.9" << false;
+    QTest::newRow("2.0.0-alpha3") << "2.0.0-alpha3" << false;
+    QTest::newRow("2.0.0-beta2") << "2.0.0-beta2" << true;
+    QTest::newRow("2.0.0") << "2.0.0" << true;
+    QTest::newRow("2.0.1") << "2.0.1" << true;
+    QTest::newRow("unparsable") << "devel" << true;
+}
+
+void ConfigurationCatalogueTest::firmwareGatesTrafficMinimising()
+{
+    QFETCH(QString, revision);
+    QFETCH(bool, available);
+    const QString key = "kesp.status_checks.minimize_mobile_traffic";
+    const QString t2 = "Das KESP Rovured M sendet in diesem Modus so wenig\n"
+                       "Daten wie nur möglich über die mobile Verbindung.\n"
+                       "Durch das Aktivieren dieser Option können nicht alle\n"
+                       "Statuszustände des Gateways zuverlässig ermittelt werden.";
+    const QString t3 = "Um dieses Feature aktivieren zu können, muss die Firmware Ihres\n"
+                       "KESP Rovured M auf Version 2.0.0-beta2 oder neuer aktualisiert werden!";
+
+    ConfigurationWidget editor;
+    // The box is gated from either direction: a gate that only ever disabled (or only
+    // ever enabled) would pass one of the two calls.
+    editor.setDeviceInfo("KESP Rovured M", "0815", available ? "1.0.0" : "3.0.0");
+    editor.setDeviceInfo("KESP Rovured M", "4711", revision);
+    QCOMPARE(editorChild<QLabel>(editor, "model")->text(), "KESP Rovured M");
+    QCOMPARE(editorChild<QLineEdit>(editor, "serialNumber")->text(), "4711");
+    QCOMPARE(editorChild<QLabel>(editor, "firmwareRevision")->text(), revision);
+
+    auto* box = editorChild<QCheckBox>(editor, "minimizeTraffic");
+    QCOMPARE(box->isEnabled(), available);
+    QCOMPARE(box->toolTip(), available ? t2 : t3);
+
+    editor.loadConfiguration({{key, "1"}});
+    QCOMPARE(box->isChecked(), available);
+    bool configIsValid = false;
+    const ConfigurationMap collected = editor.collectConfiguration({{key, "1"}}, configIsValid);
+    QCOMPARE(collected.contains(key), available);
+    if (available)
+        QCOMPARE(collected.value(key), "1");
+}
+
+QTEST_MAIN(ConfigurationCatalogueTest)
+#include "ConfigurationCatalogueTest.moc"
