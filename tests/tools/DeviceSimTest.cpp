@@ -1,0 +1,321 @@
+// The simulated router as its users see it: a child process on an ephemeral port,
+// talked to over real sockets by a plain Boost.Beast WebSocket client, and judged by
+// its output, its announcements and its JSON frame log.
+
+#include "SimProcess.h"
+
+#include <connect/Framing.h>
+#include <connect/Protocol.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <regex>
+#include <thread>
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace primitive = kesp::connect::primitive;
+using kesp::connect::Message;
+using namespace std::chrono_literals;
+
+std::string tempPath(const std::string& name)
+{
+    return testing::TempDir() + "kesp-device-sim-" + std::to_string(::getpid()) + "-" + name;
+}
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The log is written while the simulator runs; wait until a line turns up.
+std::optional<std::string> waitForLogLine(const std::string& path, const std::string& pattern,
+                                          std::chrono::milliseconds timeout = 5s)
+{
+    const std::regex wanted(pattern);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        for (const auto& line : readLines(path))
+            if (std::regex_search(line, wanted))
+                return line;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+// A simulator started on an ephemeral port with a frame log.
+struct RunningSim
+{
+    explicit RunningSim(std::vector<std::string> arguments)
+        : log(tempPath("frames-" + std::to_string(++count) + ".jsonl"))
+    {
+        arguments.insert(arguments.end(), {"--port", "0", "--log", log});
+        process = std::make_unique<SimProcess>(arguments);
+        const auto ready = process->readLine(10s);
+        std::smatch match;
+        if (ready && std::regex_match(*ready, match, std::regex("ready port=([0-9]+)")))
+            port = static_cast<std::uint16_t>(std::stoi(match[1]));
+    }
+
+    ~RunningSim() { std::remove(log.c_str()); }
+
+    static inline int count = 0;
+    std::string log;
+    std::unique_ptr<SimProcess> process;
+    std::uint16_t port = 0;
+};
+
+// What a client of the device does, written with Beast rather than the project's own
+// client so the simulator is checked against an independent implementation.
+class BeastClient
+{
+public:
+    explicit BeastClient(std::uint16_t port) : tls_(asio::ssl::context::tls_client), ws_(io_, tls_)
+    {
+        tls_.set_verify_mode(asio::ssl::verify_none); // the router's certificate is self-signed
+        beast::get_lowest_layer(ws_).connect(
+            asio::ip::tcp::endpoint(asio::ip::make_address("::1"), port));
+        ws_.next_layer().handshake(asio::ssl::stream_base::client);
+        ws_.handshake("[::1]:" + std::to_string(port), "/");
+        ws_.binary(true);
+    }
+
+    void send(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
+    {
+        ws_.write(asio::buffer(kesp::connect::frame(prim, correlation, payload)));
+    }
+
+    Message receive()
+    {
+        beast::flat_buffer buffer;
+        ws_.read(buffer);
+        const auto message = kesp::connect::unframe(beast::buffers_to_string(buffer.data()));
+        if (!message)
+            throw std::runtime_error("short message from the simulator");
+        return *message;
+    }
+
+    Message request(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
+    {
+        send(prim, correlation, payload);
+        return receive();
+    }
+
+    // The error that ends the next read.
+    beast::error_code readError()
+    {
+        beast::flat_buffer buffer;
+        beast::error_code ec;
+        while (!ec)
+            ws_.read(buffer, ec);
+        return ec;
+    }
+
+    void close(const websocket::close_reason& reason) { ws_.close(reason); }
+
+private:
+    asio::io_context io_;
+    asio::ssl::context tls_;
+    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_;
+};
+
+std::map<std::string, std::string> parsePayload(const std::string& payload)
+{
+    std::map<std::string, std::string> map;
+    std::istringstream lines(payload);
+    for (std::string line; std::getline(lines, line);)
+        map[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+    return map;
+}
+
+} // namespace
+
+TEST(DeviceSimCommandLine, helpListsEveryOptionAndBadOptionsExitWithUsage)
+{
+    const SimRun help = runSim({"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    for (const char* option :
+         {"--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
+          "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
+          "--log-payloads", "--no-answer", "--delay", "--status", "--close-after", "--drop-after",
+          "--ignore-close", "--refuse-upgrade", "--junk", "--oversize", "--tls"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--no-such-option"}, {"--port", "70000"}, {"--tls", "1.1"},
+          {"--delay", "SGRQ"}, {"--status", "STRQ:0"}, {"--model"}}) {
+        const SimRun run = runSim(bad);
+        EXPECT_EQ(run.exitStatus, 2) << bad.front();
+        EXPECT_NE(run.err.find("usage: kesp-device-sim"), std::string::npos) << bad.front();
+        EXPECT_EQ(run.out, "") << bad.front();
+    }
+
+    const std::string config = tempPath("unknown-key.conf");
+    std::ofstream(config) << "network.mobile.apn=web\nno.such.key=1\n";
+    EXPECT_EQ(runSim({"--config", config}).exitStatus, 2);
+    std::remove(config.c_str());
+}
+
+TEST(DeviceSimAnnouncement, announcesItselfFromItsServingAddressAndExitsCleanlyOnSigterm)
+{
+    asio::io_context io;
+    asio::ip::udp::socket receiver(io, asio::ip::udp::endpoint(asio::ip::make_address("::1"), 0));
+    const auto announcePort = std::to_string(receiver.local_endpoint().port());
+
+    RunningSim sim({"--model", "Test-M", "--serial", "SN42", "--firmware", "2.1.0-rc1",
+                    "--announce-to", "::1", "--announce-port", announcePort,
+                    "--announce-interval", "1"});
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+
+    pollfd entry{receiver.native_handle(), POLLIN, 0};
+    ASSERT_EQ(::poll(&entry, 1, 5000), 1) << "no announcement";
+    char datagram[512];
+    asio::ip::udp::endpoint sender;
+    const auto size = receiver.receive_from(asio::buffer(datagram), sender);
+    EXPECT_EQ(std::string(datagram, size), "HGUA Test-M SN42 2.1.0-rc1");
+    EXPECT_EQ(sender.address(), asio::ip::make_address("::1"));
+
+    const auto listening = waitForLogLine(sim.log, "\"event\":\"listening\"");
+    ASSERT_TRUE(listening);
+    EXPECT_TRUE(std::regex_search(
+        *listening, std::regex("\"port\":" + std::to_string(sim.port) +
+                               ",\"fingerprint\":\"([0-9A-F]{2}:){31}[0-9A-F]{2}\"")));
+
+    sim.process->signal(SIGTERM);
+    EXPECT_EQ(sim.process->waitForExit(5s), std::optional<int>(0));
+}
+
+TEST(DeviceSimProtocol, answersEachRequestAndKeepsTheConfigurationAcrossConnections)
+{
+    RunningSim sim({"--announce-interval", "0"});
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+    {
+        BeastClient client(sim.port);
+        // KALV is never answered, so the first answer on the wire belongs to SGRQ.
+        client.send(primitive::KALV, 8000);
+        const Message configuration = client.request(primitive::SGRQ, 0);
+        EXPECT_EQ(configuration.primitive, primitive::SGRS);
+        EXPECT_EQ(configuration.correlationNumber, 0u);
+        EXPECT_EQ(configuration.status, 0);
+        const auto keys = parsePayload(configuration.payload);
+        EXPECT_EQ(keys.size(), 28u);
+        EXPECT_EQ(keys.count("wireless.radio0_ap.key"), 1u);
+        EXPECT_EQ(configuration.payload.back(), '\n');
+        // Lines leave in ascending key order.
+        std::vector<std::string> order;
+        std::istringstream lines(configuration.payload);
+        for (std::string line; std::getline(lines, line);)
+            order.push_back(line.substr(0, line.find('=')));
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+
+        // A value may hold "=": the line splits at the first one. Lines without "="
+        // are skipped.
+        const Message stored = client.request(
+            primitive::SSCQ, 2, "network.mobile.apn=a=b\nno equals sign\nnetwork.mobile.password=Geheim-77\n");
+        EXPECT_EQ(stored.primitive, primitive::SSCS);
+        EXPECT_EQ(stored.correlationNumber, 2u);
+        EXPECT_EQ(stored.status, 0);
+        const Message refused = client.request(primitive::SSCQ, 2, "no.such.key=1\nnetwork.lan.ipaddr=10.0.0.1\n");
+        EXPECT_EQ(refused.status, 1);
+
+        const Message status = client.request(primitive::STRQ, 1);
+        EXPECT_EQ(status.primitive, primitive::STRS);
+        EXPECT_EQ(status.correlationNumber, 1u);
+        EXPECT_EQ(status.status, 0);
+        const auto statusKeys = parsePayload(status.payload);
+        EXPECT_EQ(statusKeys.size(), 12u);
+        EXPECT_EQ(statusKeys.count("interface.mobile.rssi"), 1u);
+        EXPECT_EQ(statusKeys.count("interface.tap_kesp.enabled"), 1u);
+
+        const Message goodImage = client.request(primitive::FURQ, 0, std::string("\x27\x05\x19\x56image", 9));
+        EXPECT_EQ(goodImage.primitive, primitive::FURS);
+        EXPECT_EQ(goodImage.status, 0);
+        EXPECT_EQ(client.request(primitive::FURQ, 0, "\x27\x05\x19").status, 1);
+
+        client.send(primitive::LCFG, 0);
+        client.close(websocket::close_reason(websocket::close_code::normal));
+    }
+    {
+        BeastClient again(sim.port);
+        const auto keys = parsePayload(again.request(primitive::SGRQ, 0).payload);
+        EXPECT_EQ(keys.at("network.mobile.apn"), "a=b");
+        EXPECT_EQ(keys.at("network.mobile.password"), "Geheim-77");
+        EXPECT_EQ(keys.at("network.lan.ipaddr"), "10.0.0.1");
+        EXPECT_EQ(keys.count("no.such.key"), 0u);
+        again.close(websocket::close_reason(websocket::close_code::normal));
+    }
+
+    ASSERT_TRUE(waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":2"));
+    const auto log = readLines(sim.log);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return std::regex_search(line, std::regex(
+            "\"event\":\"recv\",\"conn\":1,\"primitive\":\"KALV\",\"correlation\":8000,"
+            "\"status\":0,\"length\":0,\"sha256\":\"e3b0c442[0-9a-f]{56}\""));
+    }));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+        return line.find("\"event\":\"send\",\"conn\":1,\"primitive\":\"SSCS\",\"correlation\":2,"
+                         "\"status\":1,\"length\":0") != std::string::npos;
+    }));
+    // Payloads, and with them the secrets, stay out of the log unless asked for.
+    for (const auto& line : log) {
+        EXPECT_EQ(line.find("Geheim-77"), std::string::npos) << line;
+        EXPECT_EQ(line.find("\"payload\""), std::string::npos) << line;
+    }
+}
+
+TEST(DeviceSimConnection, logsTheClientsCloseFrameAndWhetherItHadABody)
+{
+    RunningSim sim({"--announce-interval", "0", "--log-payloads"});
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+    {
+        BeastClient client(sim.port);
+        client.request(primitive::SSCQ, 2, "network.mobile.apn=\"quoted\"\\\n");
+        client.close(websocket::close_reason{}); // no code: an empty close frame
+    }
+    {
+        BeastClient client(sim.port);
+        client.close(websocket::close_reason(websocket::close_code::going_away));
+    }
+    ASSERT_TRUE(waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":2"));
+    EXPECT_TRUE(waitForLogLine(sim.log, "\"event\":\"close-frame\",\"conn\":1,\"body\":false\\}"));
+    EXPECT_TRUE(waitForLogLine(sim.log, "\"event\":\"close-frame\",\"conn\":2,\"body\":true,\"code\":1001\\}"));
+    EXPECT_TRUE(waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":1,\"reason\":\"close\"\\}"));
+    // With --log-payloads the payload is there, escaped as a JSON string.
+    EXPECT_TRUE(waitForLogLine(
+        sim.log, R"("payload":"network.mobile.apn=\\"quoted\\"\\\\\\n")"));
+}
+
+TEST(DeviceSimConnection, dropsAClientWhoseAnnouncedKeepAliveIntervalRunsOut)
+{
+    RunningSim sim({"--announce-interval", "0"});
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+    BeastClient client(sim.port);
+    // A short announced interval, far below the 10 s the device waits for a first KALV.
+    client.send(primitive::KALV, 300);
+    const auto ec = client.readError();
+    EXPECT_NE(ec, websocket::error::closed) << "expected a drop without a close frame";
+    const auto closed = waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":1");
+    ASSERT_TRUE(closed);
+    EXPECT_NE(closed->find("\"reason\":\"keepalive-timeout\""), std::string::npos) << *closed;
+    for (const auto& line : readLines(sim.log))
+        EXPECT_EQ(line.find("close-frame"), std::string::npos) << line;
+}

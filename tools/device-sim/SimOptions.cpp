@@ -1,0 +1,217 @@
+#include "SimOptions.h"
+
+#include <connect/Protocol.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+namespace primitive = kesp::connect::primitive;
+
+const char usageText[] =
+    "usage: kesp-device-sim [OPTIONS]\n"
+    "\n"
+    "A simulated KESP Rovured M: announces itself over UDP and serves the configuration\n"
+    "protocol over a TLS WebSocket. Prints \"ready port=N\" once it listens; stops on\n"
+    "SIGINT or SIGTERM.\n"
+    "\n"
+    "Identity:\n"
+    "  --model M                 model name (default KESP-Rovured-M)\n"
+    "  --serial S                serial number, also the certificate's CN (default KR0000001)\n"
+    "  --firmware F              firmware revision (default 2.0.0)\n"
+    "\n"
+    "Network:\n"
+    "  --listen ADDR             address to serve and announce from (default ::1)\n"
+    "  --port N                  TCP port to serve on (default 5554; 0 picks a free one)\n"
+    "  --announce-to ADDR[%IF]   where announcements go (default ::1; ff02::1%eth0 for a link)\n"
+    "  --announce-port N         UDP port announcements go to (default 5554)\n"
+    "  --announce-interval S     seconds between announcements (default 1; 0 never announces)\n"
+    "\n"
+    "Data:\n"
+    "  --config FILE             key=value lines overriding the default configuration;\n"
+    "                            only the device's 28 configuration keys are allowed\n"
+    "  --status-script FILE      status maps to replay instead of the simulated status:\n"
+    "                            key=value lines, a blank line ends one map, lines starting\n"
+    "                            with # are comments. The n-th STRS carries the n-th map laid\n"
+    "                            over the status before it (the first over a device whose\n"
+    "                            links are all up); after the last map it stays.\n"
+    "\n"
+    "Log:\n"
+    "  --log FILE                write every event as one JSON object per line\n"
+    "  --log-payloads            also log payloads (they can hold the PIN, APN password and\n"
+    "                            WiFi key; off by default)\n"
+    "\n"
+    "Faults (PRIM is a request such as SGRQ; its answer's name means the same):\n"
+    "  --no-answer PRIM          never answer PRIM (repeatable)\n"
+    "  --delay PRIM:MS           answer PRIM only after MS milliseconds (repeatable)\n"
+    "  --status PRIM:N           answer PRIM with status N (repeatable)\n"
+    "  --close-after MS          send a close frame MS ms after the WebSocket opens\n"
+    "  --drop-after MS           drop the TCP connection without a close frame MS ms after open\n"
+    "  --ignore-close            never answer the client's close frame and keep the TCP open\n"
+    "  --refuse-upgrade          answer the WebSocket upgrade with HTTP 403\n"
+    "  --junk                    after open send a text message, a 9-byte binary message and\n"
+    "                            a frame of the unknown primitive ZZZZ (corr 0xFFFFFFFF,\n"
+    "                            status 0xFFFF)\n"
+    "  --oversize BYTES          after open send one binary message of BYTES bytes\n"
+    "  --tls VERSION             accept only TLS VERSION (1.2 or 1.3)\n"
+    "\n"
+    "  --help                    show this text\n";
+
+bool parseUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0 && value <= max;
+}
+
+// Four printable letters, read the way the wire carries them. An answer's name stands
+// for the request it answers, so "--status SGRS:1" and "--status SGRQ:1" agree.
+std::optional<std::uint32_t> parsePrimitive(const std::string& text)
+{
+    if (text.size() != 4)
+        return std::nullopt;
+    std::uint32_t value = 0;
+    for (char c : text) {
+        if (c <= 0x20 || c >= 0x7F)
+            return std::nullopt;
+        value = (value << 8) | static_cast<unsigned char>(c);
+    }
+    switch (value) {
+    case primitive::SGRS: return primitive::SGRQ;
+    case primitive::STRS: return primitive::STRQ;
+    case primitive::SSCS: return primitive::SSCQ;
+    case primitive::FURS: return primitive::FURQ;
+    default: return value;
+    }
+}
+
+// "PRIM:N" for --delay and --status.
+bool parsePrimitiveNumber(const std::string& text, unsigned long long max,
+                          std::uint32_t& prim, unsigned long long& number)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const auto parsed = parsePrimitive(text.substr(0, colon));
+    if (!parsed || !parseUnsigned(text.substr(colon + 1), max, number))
+        return false;
+    prim = *parsed;
+    return true;
+}
+
+} // namespace
+
+const char* SimOptions::usage()
+{
+    return usageText;
+}
+
+std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& arguments,
+                                            std::string& error)
+{
+    SimOptions options;
+    constexpr auto maxUnsigned = std::numeric_limits<unsigned>::max();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        const auto fail = [&](const std::string& why) {
+            error = name + ": " + why;
+            return std::nullopt;
+        };
+        // Options without a value first.
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (name == "--log-payloads") {
+            options.logPayloads = true;
+            continue;
+        }
+        if (name == "--ignore-close") {
+            options.ignoreClose = true;
+            continue;
+        }
+        if (name == "--refuse-upgrade") {
+            options.refuseUpgrade = true;
+            continue;
+        }
+        if (name == "--junk") {
+            options.junk = true;
+            continue;
+        }
+        static const std::set<std::string> withValue = {
+            "--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
+            "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
+            "--no-answer", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
+            "--tls"};
+        if (!withValue.count(name)) {
+            error = name.rfind("--", 0) == 0 ? "unknown option '" + name + "'"
+                                             : "unexpected argument '" + name + "'";
+            return std::nullopt;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = name + ": missing value";
+            return std::nullopt;
+        }
+        const std::string& value = arguments[++i];
+        unsigned long long number = 0;
+        std::uint32_t prim = 0;
+
+        if (name == "--model" || name == "--serial" || name == "--firmware") {
+            // Announcement tokens cannot hold whitespace.
+            if (value.empty() || value.find_first_of(" \t\n\v\f\r") != std::string::npos)
+                return fail("needs one word");
+            (name == "--model" ? options.model
+                               : name == "--serial" ? options.serial : options.firmware) = value;
+        } else if (name == "--listen") {
+            options.listenAddress = value;
+        } else if (name == "--port" || name == "--announce-port") {
+            if (!parseUnsigned(value, 65535, number))
+                return fail("needs a port number");
+            (name == "--port" ? options.port : options.announcePort) =
+                static_cast<std::uint16_t>(number);
+        } else if (name == "--announce-to") {
+            options.announceTo = value;
+        } else if (name == "--announce-interval") {
+            if (!parseUnsigned(value, 86400, number))
+                return fail("needs a number of seconds");
+            options.announceIntervalSeconds = static_cast<unsigned>(number);
+        } else if (name == "--config") {
+            options.configFile = value;
+        } else if (name == "--status-script") {
+            options.statusScriptFile = value;
+        } else if (name == "--log") {
+            options.logFile = value;
+        } else if (name == "--no-answer") {
+            const auto parsed = parsePrimitive(value);
+            if (!parsed)
+                return fail("needs a primitive such as SGRQ");
+            options.noAnswer.insert(*parsed);
+        } else if (name == "--delay") {
+            if (!parsePrimitiveNumber(value, maxUnsigned, prim, number))
+                return fail("needs PRIM:MS");
+            options.delayMs[prim] = static_cast<unsigned>(number);
+        } else if (name == "--status") {
+            if (!parsePrimitiveNumber(value, 0xFFFF, prim, number) || number == 0)
+                return fail("needs PRIM:N with N from 1 to 65535");
+            options.answerStatus[prim] = static_cast<std::uint16_t>(number);
+        } else if (name == "--close-after" || name == "--drop-after") {
+            if (!parseUnsigned(value, maxUnsigned, number))
+                return fail("needs milliseconds");
+            (name == "--close-after" ? options.closeAfterMs : options.dropAfterMs) =
+                static_cast<unsigned>(number);
+        } else if (name == "--oversize") {
+            if (!parseUnsigned(value, std::numeric_limits<std::uint32_t>::max(), number))
+                return fail("needs a number of bytes");
+            options.oversizeBytes = static_cast<std::size_t>(number);
+        } else if (name == "--tls") {
+            if (value != "1.2" && value != "1.3")
+                return fail("needs 1.2 or 1.3");
+            options.tlsVersion = value;
+        }
+    }
+    return options;
+}
