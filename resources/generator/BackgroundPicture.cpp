@@ -14,14 +14,17 @@ namespace Pictures {
 namespace {
 
 // A line of hills across the whole width: a sum of two gentle waves.
+qreal hillTop(qreal x, qreal base, qreal height, qreal phase, qreal waves)
+{
+    const qreal u = x / 800.0 * 2 * M_PI;
+    return base - height * (0.6 * std::sin(u * waves + phase) + 0.4 * std::sin(u * waves * 2.3 + phase * 1.7));
+}
+
 QPainterPath hills(qreal base, qreal height, qreal phase, qreal waves)
 {
     QPainterPath path(QPointF(0, 600));
-    for (int x = 0; x <= 800; x += 10) {
-        const qreal u = x / 800.0 * 2 * M_PI;
-        const qreal y = base - height * (0.6 * std::sin(u * waves + phase) + 0.4 * std::sin(u * waves * 2.3 + phase * 1.7));
-        path.lineTo(x, y);
-    }
+    for (int x = 0; x <= 800; x += 10)
+        path.lineTo(x, hillTop(x, base, height, phase, waves));
     path.lineTo(800, 600);
     path.closeSubpath();
     return path;
@@ -29,23 +32,30 @@ QPainterPath hills(qreal base, qreal height, qreal phase, qreal waves)
 
 void drawMast(QPainter& p, const QPointF& foot, qreal height, const QColor& colour)
 {
-    // A slim radio mast on a far hill, a quiet nod to what the router talks to.
+    // A slim lattice mast on a far hill, a quiet nod to what the router talks to.
     p.save();
-    QPen pen(colour, 1.6);
+    QPen pen(colour, 1.4);
     pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    const QPointF top = foot - QPointF(0, height);
-    p.drawLine(foot + QPointF(-9, 0), top);
-    p.drawLine(foot + QPointF(9, 0), top);
-    for (int i = 1; i < 4; ++i) {
-        const qreal t = i / 4.0;
-        const qreal half = 9 * (1 - t);
-        const qreal y = foot.y() - height * t;
-        p.drawLine(QPointF(foot.x() - half, y), QPointF(foot.x() + half, y - height / 4 + 2));
+    p.setBrush(Qt::NoBrush);
+    const int sections = 5;
+    auto half = [&](qreal t) { return 8.0 * (1 - t) + 2.0 * t; };   // half width at height fraction t
+    auto y = [&](qreal t) { return foot.y() - height * t; };
+    p.drawLine(QPointF(foot.x() - half(0), y(0)), QPointF(foot.x() - half(1), y(1)));
+    p.drawLine(QPointF(foot.x() + half(0), y(0)), QPointF(foot.x() + half(1), y(1)));
+    for (int i = 0; i < sections; ++i) {
+        const qreal t0 = qreal(i) / sections;
+        const qreal t1 = qreal(i + 1) / sections;
+        p.drawLine(QPointF(foot.x() - half(t0), y(t0)), QPointF(foot.x() + half(t1), y(t1)));
+        p.drawLine(QPointF(foot.x() + half(t0), y(t0)), QPointF(foot.x() - half(t1), y(t1)));
+        p.drawLine(QPointF(foot.x() - half(t1), y(t1)), QPointF(foot.x() + half(t1), y(t1)));
     }
+    p.drawLine(QPointF(foot.x(), y(1)), QPointF(foot.x(), y(1) - 10));
+    p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawRect(QRectF(top.x() - 5, top.y() + 4, 3, 9));
-    p.drawRect(QRectF(top.x() + 2, top.y() + 4, 3, 9));
+    p.drawRoundedRect(QRectF(foot.x() - 7, y(0.86) - 5, 3, 11), 1, 1);
+    p.drawRoundedRect(QRectF(foot.x() + 4, y(0.86) - 5, 3, 11), 1, 1);
     p.restore();
 }
 
@@ -98,10 +108,11 @@ void drawBackground(QPainter& p)
     sun.setColorAt(1, QColor(255, 255, 255, 0));
     p.fillRect(QRectF(0, 0, 800, 600), sun);
 
+    // The mast first, so that the hill covers its foot.
+    drawMast(p, QPointF(688, hillTop(688, 470, 26, 0.8, 1.0) + 6), 70, QColor(190, 208, 220));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(214, 228, 236));
     p.drawPath(hills(470, 26, 0.8, 1.0));
-    drawMast(p, QPointF(688, 452), 64, QColor(190, 208, 220));
     p.setBrush(QColor(201, 219, 227));
     p.drawPath(hills(515, 20, 2.4, 1.4));
     p.setBrush(QColor(188, 210, 216));

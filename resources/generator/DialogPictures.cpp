@@ -79,7 +79,7 @@ void drawUpload(QPainter& p, int frame, int frameCount)
 {
     drawDialogGround(p, QSizeF(400, 150));
     p.setPen(Style::textOnNavy);
-    p.setFont(Style::font(15, true));
+    p.setFont(Style::font(14, true));
     Canvas::text(p, QRectF(16, 14, 368, 26), Qt::AlignCenter,
                  QStringLiteral("Die Firmware wird auf das Gerät geladen …"));
 

@@ -37,11 +37,11 @@ void drawCard(QPainter& p, const QString& title)
         p.setBrush(QColor(15, 29, 46, 9));
         p.drawRoundedRect(card.adjusted(-i * 0.5, -i * 0.2 + 2, i * 0.5, i * 0.8 + 1), 18 + i * 0.5, 18 + i * 0.5);
     }
-    p.setBrush(QColor(255, 255, 255, 244));
+    p.setBrush(Style::paper);
     p.drawRoundedRect(card, 18, 18);
     p.setPen(Style::ink);
     p.setFont(Style::font(24, true));
-    Canvas::text(p, QRectF(card.left() + 24, card.top() + 16, card.width() - 48, 36), Qt::AlignCenter, title);
+    Canvas::text(p, QRectF(card.left() + 24, card.top() + 12, card.width() - 48, 36), Qt::AlignCenter, title);
     p.restore();
 }
 
@@ -138,7 +138,7 @@ void drawConnecting(QPainter& p, int frame, int frameCount)
 {
     drawBusyPage(p, frame, frameCount, QStringLiteral("Gerät gefunden"),
                  QStringLiteral("Sichere Verbindung wird hergestellt …"),
-                 QStringLiteral("Der Assistent verbindet sich verschlüsselt mit dem KESP\u00A0Rovured\u00A0M. "
+                 QStringLiteral("Der Assistent verbindet sich verschlüsselt mit dem KESP\u00A0Rovured\u00A0M.\n"
                                 "Bitte warten Sie einen Moment."),
                  true);
 }
@@ -147,7 +147,7 @@ void drawApplying(QPainter& p, int frame, int frameCount)
 {
     drawBusyPage(p, frame, frameCount, QStringLiteral("Einstellungen übernehmen"),
                  QStringLiteral("Die Änderungen werden übernommen …"),
-                 QStringLiteral("Das KESP\u00A0Rovured\u00A0M speichert die neuen Einstellungen. "
+                 QStringLiteral("Das KESP\u00A0Rovured\u00A0M speichert die neuen Einstellungen.\n"
                                 "Bitte warten Sie einen Moment."),
                  false);
 }

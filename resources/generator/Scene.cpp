@@ -109,7 +109,7 @@ void drawDevice(QPainter& p, const QRectF& body, const DeviceMarks& marks)
     p.setPen(Qt::NoPen);
     p.setBrush(Style::navyRaised);
     for (qreal x : {body.left() + 28, body.right() - 36})
-        p.drawRoundedRect(QRectF(x, body.top() - 50, 8, 60), 4, 4);
+        p.drawRoundedRect(QRectF(x, body.top() - 34, 8, 44), 4, 4);
 
     p.setBrush(Style::navy);
     p.drawRoundedRect(body, 14, 14);
