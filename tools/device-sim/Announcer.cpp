@@ -37,10 +37,11 @@ void Announcer::announce()
 {
     boost::system::error_code ec;
     // One datagram a second needs no queue; a failed send (no route yet, interface
-    // down) is reported and the next interval tries again.
+    // down) is reported once and the next interval tries again.
     socket_.send_to(boost::asio::buffer(datagram_), to_, 0, ec);
-    if (ec)
+    if (ec && ec != lastError_)
         std::fprintf(stderr, "kesp-device-sim: announcement not sent: %s\n", ec.message().c_str());
+    lastError_ = ec;
     timer_.expires_after(interval_);
     timer_.async_wait([this](const boost::system::error_code& ec) { onIntervalElapsed(ec); });
 }

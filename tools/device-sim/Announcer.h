@@ -32,4 +32,5 @@ private:
     std::chrono::milliseconds interval_;
     boost::asio::steady_timer timer_;
     bool running_ = false;
+    boost::system::error_code lastError_;
 };

@@ -88,6 +88,7 @@ struct DeviceServer::Private
         unsigned id = 0;
         ConnectionPtr connection;
         std::string reason; // set when the simulator itself ends the connection
+        bool closeSent = false;
         Timer keepAlive;
         Timer closeAfter;
         Timer dropAfter;
@@ -132,9 +133,11 @@ DeviceServer::Private::Private(boost::asio::io_context& io, SimulatedDevice& dev
     : io(io), device(device), log(log), options(options), tls(makeTlsContext(certificate))
 {
     // The frame log is the simulator's account of the traffic; the library's own
-    // access log would only repeat it. Errors still go to stderr.
+    // access log would only repeat it, and its error channel reports every client that
+    // goes away, which the frame log already records as "closed". Fatal errors remain.
     server.clear_access_channels(websocketpp::log::alevel::all);
-    server.set_error_channels(websocketpp::log::elevel::rerror | websocketpp::log::elevel::fatal);
+    server.clear_error_channels(websocketpp::log::elevel::all);
+    server.set_error_channels(websocketpp::log::elevel::fatal);
     server.init_asio(&io);
     server.set_reuse_addr(true);
     server.set_max_message_size(SimConfig::max_message_size);
@@ -301,6 +304,7 @@ void DeviceServer::Private::armFaultTimers(Session& session)
             if (!session)
                 return;
             websocketpp::lib::error_code ignored;
+            session->closeSent = true;
             session->connection->close(websocketpp::close::status::normal, "", ignored);
         });
     }
@@ -358,7 +362,7 @@ std::string DeviceServer::Private::closeReason(const Session& session)
         return "close";             // the closing handshake ran, whoever began it
     if (connection.closeFrameSeen())
         return "close-ignored";     // we held back the client's close frame
-    if (connection.get_local_close_code() != websocketpp::close::status::abnormal_close)
+    if (session.closeSent)
         return "close-timeout";     // our close frame went unanswered
     return "lost";                  // the TCP connection ended under us
 }
@@ -402,8 +406,10 @@ void DeviceServer::stop()
 {
     websocketpp::lib::error_code ignored;
     d_->server.stop_listening(ignored);
-    for (auto& [hdl, session] : d_->sessions)
+    for (auto& [hdl, session] : d_->sessions) {
+        session->closeSent = true;
         session->connection->close(websocketpp::close::status::going_away, "", ignored);
+    }
 }
 
 bool DeviceServer::idle() const
