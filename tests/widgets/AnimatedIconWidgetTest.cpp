@@ -1,3 +1,4 @@
+#include "resources/KespResources.h"
 #include "widgets/AnimatedIconWidget.h"
 
 #include <QImage>
@@ -58,6 +59,8 @@ private slots:
     void initTestCase();
     void loadsNumberedFramesUpToFirstGap_data();
     void loadsNumberedFramesUpToFirstGap();
+    void playsProgramsSequences_data();
+    void playsProgramsSequences();
     void cyclesFramesWithSynchronousRepaint();
     void runsTimerOnlyWhileShownAndRestartsAtFirstFrame();
     void singleFrameRunsNoTimer();
@@ -71,6 +74,7 @@ private:
 
 void AnimatedIconWidgetTest::initTestCase()
 {
+    initKespResources();
     QVERIFY(dir.isValid());
     for (int n = 0; n < 4; ++n)
         writeFrame(path(QStringLiteral("Four-%1.png").arg(n, 3, 10, QLatin1Char('0'))), frameColors.at(n));
@@ -113,6 +117,41 @@ void AnimatedIconWidgetTest::loadsNumberedFramesUpToFirstGap()
     QCOMPARE(widget.frameCount(), frames);
     QCOMPARE(widget.currentFrameIndex(), 0);
     QVERIFY(!widget.isAnimating());
+}
+
+void AnimatedIconWidgetTest::playsProgramsSequences_data()
+{
+    QTest::addColumn<QString>("baseName");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("frames");
+    QTest::addColumn<QList<int>>("cycle");
+
+    QTest::newRow("instructions") << ":Images/Instructions" << 1000 << 1 << QList<int>{};
+    QTest::newRow("connecting") << ":Images/Connecting" << 100 << 3 << QList<int>{1, 2, 0, 1, 2, 0};
+    QTest::newRow("applying") << ":Images/Applying" << 100 << 3 << QList<int>{1, 2, 0, 1, 2, 0};
+    QTest::newRow("upload") << ":Images/Update-Upload" << 150 << 6 << QList<int>{1, 2, 3, 4, 5, 0, 1};
+}
+
+void AnimatedIconWidgetTest::playsProgramsSequences()
+{
+    QFETCH(QString, baseName);
+    QFETCH(int, interval);
+    QFETCH(int, frames);
+    QFETCH(QList<int>, cycle);
+
+    AnimatedIconWidget widget(baseName, interval, nullptr, "png");
+    QCOMPARE(widget.frameCount(), frames);
+    TickRecorder recorder(&widget);
+    widget.resize(100, 100);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    if (frames == 1) {
+        QVERIFY(!widget.isAnimating());
+        return;
+    }
+    QVERIFY(widget.isAnimating());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.paintedFrames.size() >= cycle.size(), 20000);
+    QCOMPARE(recorder.paintedFrames.mid(0, cycle.size()), cycle);
 }
 
 void AnimatedIconWidgetTest::cyclesFramesWithSynchronousRepaint()

@@ -1,3 +1,4 @@
+#include "resources/KespResources.h"
 #include "widgets/FirmwareInstallDialog.h"
 #include "widgets/KespColors.h"
 
@@ -17,6 +18,7 @@ class FirmwareInstallDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void hangsCentredBelowTopOfParent();
     void isFramelessWithFixedSize();
     void closesItselfAfterTotalSecondsAndRestartsWhenShownAgain();
@@ -24,6 +26,11 @@ private slots:
     void paintsProgressOverPicture();
     void hidingByOwnerStopsCounting();
 };
+
+void FirmwareInstallDialogTest::initTestCase()
+{
+    initKespResources();
+}
 
 void FirmwareInstallDialogTest::hangsCentredBelowTopOfParent()
 {
@@ -95,8 +102,12 @@ void FirmwareInstallDialogTest::paintsProgressOverPicture()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    // Empty track right after showing.
+    // Empty track right after showing, over the installation picture.
     QImage shot = dialog.grab().toImage();
+    const QImage picture(":Images/Update-Reboot.png");
+    QCOMPARE(picture.size(), QSize(750, 290));
+    for (const QPoint& point : {QPoint(5, 5), QPoint(375, 100), QPoint(740, 280), QPoint(barLeft + 150, 186)})
+        QCOMPARE(shot.pixelColor(point), picture.pixelColor(point));
     QCOMPARE(shot.pixelColor(barLeft + 10, barMiddleY), KespColors::progressTrack);
     QCOMPARE(shot.pixelColor(barLeft + 290, barMiddleY), KespColors::progressTrack);
 
@@ -110,9 +121,9 @@ void FirmwareInstallDialogTest::paintsProgressOverPicture()
     // The white outline runs along the top edge of the bar; antialiased on the pixel
     // boundary it lightens the row it shares with the track.
     QVERIFY(shot.pixelColor(barLeft + 150, 190).lightness() > KespColors::progressTrack.lightness() + 60);
-    // Outside the bar the dialog is untouched by it.
-    QVERIFY(shot.pixelColor(barLeft + 150, 186) != KespColors::progressTrack);
-    QVERIFY(shot.pixelColor(barLeft + 150, 186) != KespColors::accent);
+    // Outside the bar the picture is untouched.
+    QCOMPARE(shot.pixelColor(barLeft + 150, 186), picture.pixelColor(barLeft + 150, 186));
+    QCOMPARE(shot.pixelColor(barLeft - 3, barMiddleY), picture.pixelColor(barLeft - 3, barMiddleY));
     dialog.done(0);
 }
 

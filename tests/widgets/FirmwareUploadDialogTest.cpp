@@ -1,3 +1,4 @@
+#include "resources/KespResources.h"
 #include "widgets/AnimatedIconWidget.h"
 #include "widgets/FirmwareUploadDialog.h"
 
@@ -9,12 +10,19 @@ class FirmwareUploadDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void hangsCentredBelowTopOfParent_data();
     void hangsCentredBelowTopOfParent();
     void isFramelessWithFixedSize();
+    void playsUploadAnimationOverWholeDialog();
     void ignoresEscapeAndRejection();
     void endsOnlyByDone();
 };
+
+void FirmwareUploadDialogTest::initTestCase()
+{
+    initKespResources();
+}
 
 void FirmwareUploadDialogTest::hangsCentredBelowTopOfParent_data()
 {
@@ -53,6 +61,26 @@ void FirmwareUploadDialogTest::isFramelessWithFixedSize()
     auto* animation = dialog.findChild<AnimatedIconWidget*>("uploadAnimation");
     QVERIFY(animation);
     QCOMPARE(animation->geometry(), QRect(0, 0, 400, 150));
+}
+
+void FirmwareUploadDialogTest::playsUploadAnimationOverWholeDialog()
+{
+    FirmwareUploadDialog dialog;
+    auto* animation = dialog.findChild<AnimatedIconWidget*>("uploadAnimation");
+    QVERIFY(animation);
+    QCOMPARE(animation->frameCount(), 6);
+    QVERIFY(!animation->isAnimating());
+
+    dialog.show();
+    QVERIFY(animation->isAnimating());
+    // Right after showing, before any tick, the dialog is exactly the first picture.
+    const QImage expected = QImage(":Images/Update-Upload-000.png").convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(dialog.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+    QTRY_COMPARE_WITH_TIMEOUT(animation->currentFrameIndex(), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(animation->currentFrameIndex(), 0, 20000);
+    dialog.done(0);
+    QVERIFY(!animation->isAnimating());
 }
 
 void FirmwareUploadDialogTest::ignoresEscapeAndRejection()
