@@ -61,7 +61,8 @@ void drawMast(QPainter& p, const QPointF& foot, qreal height, const QColor& colo
 
 void drawBadge(QPainter& p)
 {
-    const QRectF badge(24, 0, 128, 118);
+    // Ends well above the page pictures' card (y 120), shadow included.
+    const QRectF badge(24, 0, 128, 108);
     QPainterPath shape;
     shape.moveTo(badge.topLeft());
     shape.lineTo(badge.topRight());
@@ -82,13 +83,13 @@ void drawBadge(QPainter& p)
     p.setBrush(Style::accent);
     p.drawRect(QRectF(badge.left(), 0, badge.width(), 4));
 
-    Glyphs::drawMark(p, QRectF(badge.center().x() - 26, 12, 52, 52), Style::navy, Style::accent);
+    Glyphs::drawMark(p, QRectF(badge.center().x() - 24, 10, 48, 48), Style::navy, Style::accent);
     p.setPen(Style::ink);
-    p.setFont(Style::font(24, true));
-    Canvas::text(p, QRectF(badge.left(), 64, badge.width(), 28), Qt::AlignCenter, QStringLiteral("KESP"));
+    p.setFont(Style::font(23, true));
+    Canvas::text(p, QRectF(badge.left(), 57, badge.width(), 28), Qt::AlignCenter, QStringLiteral("KESP"));
     p.setPen(Style::accentDeep);
     p.setFont(Style::font(12, true));
-    Canvas::text(p, QRectF(badge.left(), 92, badge.width(), 16), Qt::AlignCenter, QStringLiteral("Rovured M"));
+    Canvas::text(p, QRectF(badge.left(), 85, badge.width(), 16), Qt::AlignCenter, QStringLiteral("Rovured M"));
     p.restore();
 }
 
