@@ -24,7 +24,29 @@ namespace asio = boost::asio;
 
 namespace {
 
-using Endpoint = websocketpp::client<websocketpp::config::asio_tls_client>;
+// The library's TLS client, except that a device which leaves our close frame
+// unanswered is cut off after the close handshake timeout: by default the TLS shutdown
+// that follows would wait another 5 s for a device that no longer answers.
+struct ClientConfig : websocketpp::config::asio_tls_client
+{
+    using type = ClientConfig;
+    using base = websocketpp::config::asio_tls_client;
+
+    struct transport_config : base::transport_config
+    {
+        using concurrency_type = base::concurrency_type;
+        using alog_type = base::alog_type;
+        using elog_type = base::elog_type;
+        using request_type = base::request_type;
+        using response_type = base::response_type;
+        using socket_type = websocketpp::transport::asio::tls_socket::endpoint;
+
+        static const long timeout_socket_shutdown = 500;
+    };
+    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
+};
+
+using Endpoint = websocketpp::client<ClientConfig>;
 using ConnectionPtr = Endpoint::connection_ptr;
 using websocketpp::connection_hdl;
 using websocketpp::session::state::value;
@@ -251,6 +273,13 @@ ConfigurationClient::~ConfigurationClient()
     } catch (const std::exception& error) {
         log(LogLevel::Warning, std::string("client: closing on destruction failed: ") + error.what());
     }
+    // The connection outlives us while the io_context still holds its handlers, so that
+    // the close frame queued above can still leave; it must not call back into us then.
+    d->connection->set_open_handler(nullptr);
+    d->connection->set_fail_handler(nullptr);
+    d->connection->set_close_handler(nullptr);
+    d->connection->set_message_handler(nullptr);
+    d->connection->set_tcp_pre_init_handler(nullptr);
 }
 
 bool ConfigurationClient::connect()
@@ -284,8 +313,9 @@ void ConfigurationClient::close()
     case state::open:
         break;
     }
-    // "No status" sends a close frame without a body; the reason cannot travel without a code.
-    d->connection->close(websocketpp::close::status::no_status, "disconnect");
+    // "No status" sends a close frame without a body. The library refuses a reason
+    // without a code, so none is given.
+    d->connection->close(websocketpp::close::status::no_status, std::string());
 }
 
 bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber,
