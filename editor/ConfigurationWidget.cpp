@@ -174,6 +174,19 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
         item->setTextAlignment(Qt::AlignCenter);
         pageSelector->addItem(item);
     }
+    // The 64-pixel grid was laid out for a narrow system font. Where the default font
+    // runs wider, "Sicherheit" and "Erweitert" would be elided; narrowing the same font
+    // at the same size keeps every page name whole. The item draws its text with a
+    // small margin on either side.
+    const int textWidth = pageSelector->gridSize().width() - 10;
+    int widestName = 0;
+    for (int row = 0; row < pageSelector->count(); ++row)
+        widestName = qMax(widestName, QFontMetrics(selectorFont)
+                                          .horizontalAdvance(pageSelector->item(row)->text()));
+    if (widestName > textWidth) {
+        selectorFont.setStretch(100 * textWidth / widestName);
+        pageSelector->setFont(selectorFont);
+    }
 
     auto* container = named(new QWidget(this), "pageContainer");
     auto* containerLayout = new QVBoxLayout(container);
@@ -193,13 +206,15 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
                                                    | QDialogButtonBox::Cancel,
                                                container),
                           "buttonBox");
-    buttons->setFixedWidth(380);
     applyButton = named(buttons->button(QDialogButtonBox::Apply), "applyButton");
     resetButton = named(buttons->button(QDialogButtonBox::Reset), "resetButton");
     QPushButton* cancelButton = named(buttons->button(QDialogButtonBox::Cancel), "cancelButton");
     applyButton->setText(tr("Anwenden"));
     resetButton->setText(tr("Änderungen verwerfen"));
     cancelButton->setText(tr("Abbrechen"));
+    // 380 pixels hold the three German texts in a narrow system font; with a wider one
+    // the box grows rather than cutting "Änderungen verwerfen" off.
+    buttons->setFixedWidth(qMax(380, buttons->sizeHint().width()));
     buttonRow->addWidget(buttons);
     buttonRow->addStretch(1);
     containerLayout->addLayout(buttonRow);

@@ -35,6 +35,13 @@ QString negativeSwitchValue(bool checked)
 }
 
 // Unsigned decimal; anything else, empty included, counts as 0.
+// Long texts (an APN, an SSID) show their beginning, not their end, after a load.
+void setLoadedText(QLineEdit* field, const QString& text)
+{
+    field->setText(text);
+    field->setCursorPosition(0);
+}
+
 uint unsignedNumber(const QString& text)
 {
     bool ok = false;
@@ -95,30 +102,30 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     pin->setText(pinCode);
     pin->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     apnAuto->setChecked(value(Keys::apnDetectionDisabled, "0") == off);
-    apn->setText(value(Keys::apn));
-    apnUsername->setText(value(Keys::apnUsername));
-    apnPassword->setText(value(Keys::apnPassword));
+    setLoadedText(apn, value(Keys::apn));
+    setLoadedText(apnUsername, value(Keys::apnUsername));
+    setLoadedText(apnPassword, value(Keys::apnPassword));
 
     wanEnabled->setChecked(value(Keys::wanDisabled, "0") == off);
     wanDhcp->setChecked(value(Keys::wanProto, "dhcp") == QLatin1String("dhcp"));
-    wanAddressFields[0]->setText(value(Keys::wanAddress));
-    wanAddressFields[1]->setText(value(Keys::wanNetmask));
-    wanAddressFields[2]->setText(value(Keys::wanGateway));
+    setLoadedText(wanAddressFields[0], value(Keys::wanAddress));
+    setLoadedText(wanAddressFields[1], value(Keys::wanNetmask));
+    setLoadedText(wanAddressFields[2], value(Keys::wanGateway));
     // Two servers separated by one space; split at every space and keep empty parts, so
     // a lone second server (written with a leading space) comes back into its own field.
     const QStringList dns = value(Keys::wanDns).split(QLatin1Char(' '));
-    wanAddressFields[3]->setText(dns.value(0));
-    wanAddressFields[4]->setText(dns.value(1));
+    setLoadedText(wanAddressFields[3], dns.value(0));
+    setLoadedText(wanAddressFields[4], dns.value(1));
 
-    lanAddress->setText(value(Keys::lanAddress));
-    lanNetmask->setText(value(Keys::lanNetmask));
+    setLoadedText(lanAddress, value(Keys::lanAddress));
+    setLoadedText(lanNetmask, value(Keys::lanNetmask));
     dhcpServerEnabled->setChecked(value(Keys::dhcpServerIgnore, "0") == off);
     dhcpStart->setValue(int(qMin(unsignedNumber(value(Keys::dhcpStart)), 255u)));
     dhcpLimit->setValue(int(qMin(unsignedNumber(value(Keys::dhcpLimit)), 255u)));
 
     wifiEnabled->setChecked(value(Keys::wifiDisabled, "1") == off);
-    ssid->setText(value(Keys::wifiSsid));
-    wifiKey->setText(value(Keys::wifiKey));
+    setLoadedText(ssid, value(Keys::wifiSsid));
+    setLoadedText(wifiKey, value(Keys::wifiKey));
     // setText() says nothing when the text stays the same, and the field starts out
     // empty without colour: an empty key loaded first would not look as wrong as it is.
     recolorWifiKey();

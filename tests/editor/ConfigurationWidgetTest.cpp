@@ -1,6 +1,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/ConfigurationWidget.h"
+#include "resources/KespResources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,9 +21,11 @@ class ConfigurationWidgetTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void everyFieldHasItsRowLabel_data();
     void everyFieldHasItsRowLabel();
     void selectorRowShowsPageOfSameIndex();
+    void selectorIconsTurnAccentColouredWhenSelected();
     void channelBoxOffersAutomaticAndChannels1To11();
     void startsWithButtonsEnabledAndStatusUnknown();
 
@@ -48,6 +51,11 @@ private slots:
 
     void checkingStandbyExplainsItAtThePointer();
 };
+
+void ConfigurationWidgetTest::initTestCase()
+{
+    initKespResources();
+}
 
 void ConfigurationWidgetTest::everyFieldHasItsRowLabel_data()
 {
@@ -120,6 +128,28 @@ void ConfigurationWidgetTest::selectorRowShowsPageOfSameIndex()
         QCOMPARE(selector->item(row)->text(), texts[row]);
         selector->setCurrentRow(row);
         QCOMPARE(stack->currentWidget()->objectName(), pages[row]);
+    }
+}
+
+void ConfigurationWidgetTest::selectorIconsTurnAccentColouredWhenSelected()
+{
+    ConfigurationWidget editor;
+    auto* selector = editorChild<QListWidget>(editor, "pageSelector");
+    const QStringList bases{"Mobile", "Port1", "LAN", "WiFi", "ZEPA", "Security", "Firmware"};
+    const auto image = [](const QPixmap& pixmap) {
+        return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    for (int row = 0; row < bases.size(); ++row) {
+        const QIcon icon = selector->item(row)->icon();
+        const QString base = ":Icons/" + bases[row];
+        const QImage normal(base + ".png");
+        const QImage selected(base + "-Selected.png");
+        QVERIFY2(!normal.isNull() && !selected.isNull(), qPrintable(base));
+        QVERIFY(normal != selected);
+        QCOMPARE(image(icon.pixmap(QSize(32, 32), QIcon::Normal)),
+                 normal.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QCOMPARE(image(icon.pixmap(QSize(32, 32), QIcon::Selected)),
+                 selected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 
