@@ -17,12 +17,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
-#include <functional>
+#include <map>
 #include <poll.h>
 #include <regex>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 

@@ -71,6 +71,9 @@ using ConnectionPtr = Server::connection_ptr;
 using Timer = boost::asio::steady_timer;
 using std::chrono::milliseconds;
 
+// A primitive no device or tool knows, for the junk and oversize faults.
+constexpr std::uint32_t unknownPrimitive = 0x5A5A5A5A; // "ZZZZ"
+
 // What a device that has not heard a KALV yet waits before it gives up on a client.
 constexpr milliseconds firstKeepAliveWait{10000};
 
@@ -333,7 +336,7 @@ void DeviceServer::Private::sendJunk(Session& session)
     if (!session.connection->send(truncated, websocketpp::frame::opcode::binary))
         log.sentShort(session.id, truncated.size());
     Message unknown;
-    unknown.primitive = 0x5A5A5A5A; // "ZZZZ"
+    unknown.primitive = unknownPrimitive;
     unknown.correlationNumber = 0xFFFFFFFF;
     unknown.status = 0xFFFF;
     send(session, unknown);
@@ -348,7 +351,7 @@ void DeviceServer::Private::sendOversize(Session& session, std::size_t bytes)
         return;
     }
     Message big;
-    big.primitive = 0x5A5A5A5A; // "ZZZZ"
+    big.primitive = unknownPrimitive;
     big.payload.assign(bytes - kesp::connect::headerSize, 'x');
     send(session, big);
 }
