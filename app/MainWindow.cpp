@@ -1,0 +1,314 @@
+#include "MainWindow.h"
+
+#include "FirmwareVersion.h"
+
+#include <connect/Protocol.h>
+#include <controller/ConfigurationPayload.h>
+#include <editor/ConfigurationWidget.h>
+#include <widgets/AnimatedIconWidget.h>
+#include <widgets/FirmwareInstallDialog.h>
+#include <widgets/FirmwareUploadDialog.h>
+
+#include <QCloseEvent>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QWindow>
+
+#include <cstdlib>
+
+Q_LOGGING_CATEGORY(kespApp, "kesp.app")
+
+namespace primitive = kesp::connect::primitive;
+namespace correlation = kesp::connect::correlation;
+
+namespace {
+
+const char toolVersion[] = "1.0.3";
+
+constexpr int statusInterval = 2000;
+// A write the device answers within this time never shows the applying page, so a
+// quick apply does not flicker.
+constexpr int applyPageDelay = 800;
+// LCFG is never answered; this gives it time to reach the device before the close.
+constexpr int leaveDelay = 1000;
+constexpr int installSeconds = 125;
+
+const QLatin1String connectedState("Connected");
+const QLatin1String connectingState("Connecting");
+const QLatin1String idleState("Idle");
+
+} // namespace
+
+MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
+    : QStackedWidget(parent)
+    , controller_(nullptr, {}, discoveryPort)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(toolVersion)));
+    setFixedSize(800, 600);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    background.addFile(QStringLiteral(":Images/Background.png"));
+
+    instructionPage = new AnimatedIconWidget(QStringLiteral(":Images/Instructions"), 1000, this);
+    instructionPage->setObjectName(QStringLiteral("instructionPage"));
+    connectingPage = new AnimatedIconWidget(QStringLiteral(":Images/Connecting"), 100, this);
+    connectingPage->setObjectName(QStringLiteral("connectingPage"));
+    editor = new ConfigurationWidget(this);
+    applyingPage = new AnimatedIconWidget(QStringLiteral(":Images/Applying"), 100, this);
+    applyingPage->setObjectName(QStringLiteral("applyingPage"));
+    addWidget(instructionPage);
+    addWidget(connectingPage);
+    addWidget(editor);
+    addWidget(applyingPage);
+    setCurrentIndex(InstructionPage);
+
+    connect(&controller_, &ConfigurationAPI::configurableDeviceDetected, this,
+            &MainWindow::onConfigurableDeviceDetected_);
+    connect(&controller_, &ConfigurationAPI::stateChanged, this, &MainWindow::onStateChanged_);
+    connect(&controller_, &ConfigurationAPI::responseReceived, this, &MainWindow::onResponseReceived_);
+    connect(editor, &ConfigurationWidget::applyButtonPressed, this, &MainWindow::onApplyButtonPressed);
+    connect(editor, &ConfigurationWidget::resetButtonPressed, this, &MainWindow::onResetButtonPressed);
+    connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
+    connect(editor, &ConfigurationWidget::firmwareUpdateRequested, this, &MainWindow::onFirmwareUpdateRequested);
+    connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
+}
+
+MainWindow::~MainWindow()
+{
+    // The controller's destructor then gives the close frame (and an LCFG queued by
+    // closeEvent) a bounded moment to leave, as the event loop no longer runs.
+    if (controller_.state() == connectedState)
+        controller_.disconnect();
+}
+
+ConfigurationAPI& MainWindow::controller()
+{
+    return controller_;
+}
+
+const ConfigurationMap& MainWindow::configuration() const
+{
+    return configuration_;
+}
+
+void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::ConfigurableDevice& device)
+{
+    const std::string revisionBytes = device.firmwareRevision();
+    const QString revision = QString::fromStdString(revisionBytes);
+    const FirmwareVersion version(revisionBytes);
+    qCInfo(kespApp) << "device" << QString::fromStdString(device.serialNumber()) << "with firmware" << revision;
+
+    // Refusing ends the program on the spot: the device is left as it is, and nothing
+    // of the window (no close, no LCFG) runs any more.
+    if (!version.isValid() || !version.build.isEmpty()) {
+        const auto answer = QMessageBox::question(
+            this, tr("Inoffizielle Version"),
+            tr("Das KESP Rovured M läuft mit einer nicht offiziell unterstützen Version, dies kann zu "
+               "unvorhergesehenen Problemen führen. Möchten Sie trotzdem forfahren?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::No) {
+            qCInfo(kespApp) << "unofficial firmware refused by the user";
+            std::exit(-1);
+        }
+    }
+    // Each number is tested by itself: 3.0.0 passes, 2.1.0 and 3.1.2 are refused. An
+    // unreadable version (major -1) always passes here; the user has accepted it above.
+    if (version.major >= 2 && version.minor >= 1) {
+        QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
+                              tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
+                                 "KESP Rovured M in version %1 zu konfigurieren.")
+                                  .arg(revision));
+        qCInfo(kespApp) << "firmware too new for this tool";
+        std::exit(-1);
+    }
+
+    editor->setDeviceInfo(QString::fromStdString(device.model()), QString::fromStdString(device.serialNumber()),
+                          revision);
+    controller_.connect(QString::fromStdString(device.uri()));
+}
+
+void MainWindow::onStateChanged_(const QString& state)
+{
+    if (state == connectedState) {
+        sendConfigurationRequest();
+        pollStatus();
+        if (statusTimer == -1)
+            statusTimer = startTimer(statusInterval, Qt::CoarseTimer);
+        return;
+    }
+    if (state == connectingState) {
+        setCurrentIndex(ConnectingPage);
+        return;
+    }
+    setCurrentIndex(InstructionPage);
+    if (state == idleState)
+        controller_.discover();
+}
+
+void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int status, const QString& payload)
+{
+    const auto answer = static_cast<std::uint32_t>(primitive);
+    const auto number = static_cast<std::uint32_t>(correlationNumber);
+    if (answer == primitive::SGRS && number == correlation::SGRQ) {
+        if (status != 0) {
+            qCWarning(kespApp) << "configuration read refused with status" << status;
+            return;
+        }
+        configuration_ = ConfigurationPayload::parse(payload);
+        editor->loadConfiguration(configuration_);
+        setCurrentIndex(EditorPage);
+        return;
+    }
+    if (answer == primitive::STRS && number == correlation::STRQ) {
+        if (status == 0)
+            editor->updateStatus(ConfigurationPayload::parse(payload));
+        return;
+    }
+    // A refused write is re-read all the same, so the editor shows what the device holds.
+    if (answer == primitive::SSCS && number == correlation::SSCQ) {
+        if (applyTimer != -1) {
+            killTimer(applyTimer);
+            applyTimer = -1;
+        }
+        sendConfigurationRequest();
+        setCurrentIndex(EditorPage);
+    }
+}
+
+void MainWindow::onApplyButtonPressed()
+{
+    bool configIsValid = false;
+    const ConfigurationMap edited = editor->collectConfiguration(configuration_, configIsValid);
+    const QString changes = ConfigurationPayload::changedPairs(configuration_, edited);
+    if (!configIsValid || changes.isEmpty())
+        return;
+    if (applyTimer == -1)
+        applyTimer = startTimer(applyPageDelay, Qt::CoarseTimer);
+    controller_.sendRequest(primitive::SSCQ, correlation::SSCQ, changes);
+}
+
+void MainWindow::onCancelButtonPressed()
+{
+    controller_.sendRequest(primitive::LCFG, correlation::LCFG, {});
+    if (leaveTimer == -1)
+        leaveTimer = startTimer(leaveDelay, Qt::CoarseTimer);
+}
+
+void MainWindow::onResetButtonPressed()
+{
+    sendConfigurationRequest();
+}
+
+void MainWindow::onMightHaveChanges()
+{
+    bool configIsValid = false;
+    const ConfigurationMap edited = editor->collectConfiguration(configuration_, configIsValid);
+    if (!configIsValid) {
+        editor->setHasChanges(true, false);
+        return;
+    }
+    const bool changed = !ConfigurationPayload::changedPairs(configuration_, edited).isEmpty();
+    editor->setHasChanges(changed, true);
+}
+
+void MainWindow::onFirmwareUpdateRequested()
+{
+    controller_.updateFirmware(firmwareUploadStarted(), firmwareUploadFinished());
+}
+
+void MainWindow::uploadFirmware(const QString& fileName)
+{
+    controller_.uploadFirmware(fileName, firmwareUploadStarted(), firmwareUploadFinished());
+}
+
+ConfigurationAPI::Started MainWindow::firmwareUploadStarted()
+{
+    return [this] {
+        if (!uploadDialog)
+            uploadDialog = new FirmwareUploadDialog(this);
+        uploadDialog->setWindowModality(Qt::WindowModal);
+        uploadDialog->open();
+    };
+}
+
+// Also called with false when the connection ends before the device answered, so the
+// upload dialog, which the user cannot close, never stays behind.
+ConfigurationAPI::Finished MainWindow::firmwareUploadFinished()
+{
+    return [this](bool ok) {
+        if (uploadDialog)
+            uploadDialog->done(0);
+        if (ok) {
+            if (!installDialog)
+                installDialog = new FirmwareInstallDialog(installSeconds, this);
+            installDialog->setWindowModality(Qt::WindowModal);
+            installDialog->open();
+            return;
+        }
+        QMessageBox::critical(this, tr("Firmware aktualisieren"), tr("Die Firmware konnte nicht aktualisiert werden."));
+    };
+}
+
+void MainWindow::sendConfigurationRequest()
+{
+    controller_.sendRequest(primitive::SGRQ, correlation::SGRQ, {});
+}
+
+void MainWindow::pollStatus()
+{
+    if (controller_.state() == connectedState) {
+        controller_.sendRequest(primitive::STRQ, correlation::STRQ, {});
+        return;
+    }
+    // The first tick after the connection ended stops the polling.
+    if (statusTimer != -1) {
+        killTimer(statusTimer);
+        statusTimer = -1;
+    }
+}
+
+void MainWindow::timerEvent(QTimerEvent* event)
+{
+    const int id = event->timerId();
+    if (id == statusTimer) {
+        pollStatus();
+        return;
+    }
+    if (id == applyTimer) {
+        killTimer(applyTimer);
+        applyTimer = -1;
+        setCurrentIndex(ApplyingPage);
+        return;
+    }
+    if (id == leaveTimer) {
+        killTimer(leaveTimer);
+        leaveTimer = -1;
+        controller_.disconnect();
+        setCurrentIndex(InstructionPage);
+        return;
+    }
+    QStackedWidget::timerEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        QWindow* window = windowHandle();
+        const QPixmap pixmap = window ? background.pixmap(window, size()) : background.pixmap(size());
+        painter.drawPixmap(0, 0, pixmap);
+    }
+    QStackedWidget::paintEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Sent only while connected. The device leaves its configuration mode; the close
+    // frame follows when the window is destroyed.
+    controller_.sendRequest(primitive::LCFG, correlation::LCFG, {});
+    event->accept();
+}
