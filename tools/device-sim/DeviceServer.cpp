@@ -166,7 +166,11 @@ std::shared_ptr<boost::asio::ssl::context> DeviceServer::Private::makeTlsContext
     auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
     SSL_CTX* handle = context->native_handle();
     int version = 0;
-    if (options.tlsVersion == "1.2")
+    if (options.tlsVersion == "1.1") {
+        // Only an old device speaks this; OpenSSL allows it at security level 0 only.
+        version = TLS1_1_VERSION;
+        SSL_CTX_set_security_level(handle, 0);
+    } else if (options.tlsVersion == "1.2")
         version = TLS1_2_VERSION;
     else if (options.tlsVersion == "1.3")
         version = TLS1_3_VERSION;

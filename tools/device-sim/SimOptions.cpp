@@ -61,7 +61,8 @@ const char usageText[] =
     "                            a frame of the unknown primitive ZZZZ (corr 0xFFFFFFFF,\n"
     "                            status 0xFFFF)\n"
     "  --oversize BYTES          after open send one binary message of BYTES bytes\n"
-    "  --tls VERSION             accept only TLS VERSION (1.2 or 1.3)\n"
+    "  --tls VERSION             accept only TLS VERSION (1.1, 1.2 or 1.3; 1.1 plays an old\n"
+    "                            device that a current client refuses)\n"
     "\n"
     "  --help                    show this text\n";
 
@@ -214,8 +215,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
                 return fail("needs a number of bytes");
             options.oversizeBytes = static_cast<std::size_t>(number);
         } else if (name == "--tls") {
-            if (value != "1.2" && value != "1.3")
-                return fail("needs 1.2 or 1.3");
+            if (value != "1.1" && value != "1.2" && value != "1.3")
+                return fail("needs 1.1, 1.2 or 1.3");
             options.tlsVersion = value;
         }
     }

@@ -1,0 +1,350 @@
+// The client against the simulated router over real TLS WebSocket connections; the
+// router's frame log shows what crossed the wire.
+#include <connect/ConfigurationClient.h>
+#include <connect/Protocol.h>
+
+#include "SimulatorProcess.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QtTest>
+
+#include <memory>
+
+using kesp::connect::ConfigurationClient;
+namespace primitive = kesp::connect::primitive;
+
+namespace {
+
+struct Response
+{
+    quint32 primitive;
+    quint32 correlationNumber;
+    quint16 status;
+    std::string payload;
+};
+
+class Recorder : public ConfigurationClient::Observer
+{
+public:
+    void onConnected(ConfigurationClient& client) override
+    {
+        ++connected;
+        if (requestOnConnect)
+            sentInsideOnConnected = client.sendRequest(primitive::SGRQ, 0, {});
+    }
+    void onDisconnected(ConfigurationClient&) override
+    {
+        ++disconnected;
+        disconnectedAfter.restart();
+    }
+    void onResponseReceived(ConfigurationClient&, std::uint32_t primitive, std::uint32_t correlationNumber,
+                            std::uint16_t status, const std::string& payload) override
+    {
+        responses.push_back({primitive, correlationNumber, status, payload});
+    }
+
+    int connected = 0;
+    int disconnected = 0;
+    bool requestOnConnect = false;
+    bool sentInsideOnConnected = false;
+    QElapsedTimer disconnectedAfter;
+    std::vector<Response> responses;
+};
+
+} // namespace
+
+class ConfigurationClientTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    boost::asio::io_context io;
+
+    void pump()
+    {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(10));
+    }
+    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+    {
+        return ::pumpUntil(condition, timeoutMs, [this] { pump(); });
+    }
+    // Keeps the connection's I/O running for a while without waiting for anything.
+    void pumpFor(int ms)
+    {
+        pumpUntil([] { return false; }, ms);
+    }
+
+    std::unique_ptr<ConfigurationClient> connectTo(const SimulatorProcess& device, Recorder& recorder)
+    {
+        auto client = std::make_unique<ConfigurationClient>(device.uri().toStdString(), io);
+        client->setObserver(&recorder);
+        if (!client->connect())
+            return nullptr;
+        return client;
+    }
+
+private slots:
+    void firstKeepAliveFollowsWhatOnConnectedSentAndRepeatsEveryFourSeconds();
+    void longKeepAliveHandsOverExactlyOneMessage();
+    void closeSendsOneEmptyCloseFrame();
+    void sendRequestRefusedBeforeOpenAndAfterClose();
+    void unusableUriThrows();
+    void connectionEndsAreReportedExactlyOnce_data();
+    void connectionEndsAreReportedExactlyOnce();
+    void deviceIgnoringCloseFrameIsCutOffAfterHalfASecond();
+    void closeWhileConnectingEndsTheAttempt();
+    void junkIsDroppedAndUnknownValuesArriveUnchanged();
+    void oversizedMessageEndsConnection();
+    void destroyingOpenClientSendsCloseFrame();
+    void withoutObserverConnectionStillKeptAlive();
+    void certificateCheckRefusesOtherDevicesBeforeAnythingIsSent();
+};
+
+void ConfigurationClientTest::firstKeepAliveFollowsWhatOnConnectedSentAndRepeatsEveryFourSeconds()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    recorder.requestOnConnect = true;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+
+    QVERIFY(pumpUntil([&] { return device.events("recv", "KALV").size() >= 2; }, 12000));
+    QCOMPARE(recorder.connected, 1);
+    QVERIFY(recorder.sentInsideOnConnected);
+
+    const QList<QJsonObject> received = device.events("recv");
+    QCOMPARE(received[0].value("primitive").toString(), QString("SGRQ"));
+    QCOMPARE(received[1].value("primitive").toString(), QString("KALV"));
+    QCOMPARE(received[1].value("correlation").toVariant().toLongLong(), 8000LL);
+    QCOMPARE(received[1].value("length").toInt(), 0);
+
+    const QList<QJsonObject> keepAlives = device.events("recv", "KALV");
+    const qint64 gap = keepAlives[1].value("t").toVariant().toLongLong() - keepAlives[0].value("t").toVariant().toLongLong();
+    QVERIFY2(gap > 3000 && gap < 6000, qPrintable(QString("gap %1 ms").arg(gap)));
+    QCOMPARE(keepAlives[1].value("correlation").toVariant().toLongLong(), 8000LL);
+    QVERIFY(!recorder.responses.empty());
+    QCOMPARE(recorder.responses[0].primitive, primitive::SGRS);
+}
+
+void ConfigurationClientTest::longKeepAliveHandsOverExactlyOneMessage()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
+
+    client->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
+    // Well past the usual 4 s cycle, well before the 60 s one.
+    pumpFor(6000);
+
+    const QList<QJsonObject> keepAlives = device.events("recv", "KALV");
+    QCOMPARE(keepAlives.size(), 2);
+    QCOMPARE(keepAlives[0].value("correlation").toVariant().toLongLong(), 8000LL);
+    QCOMPARE(keepAlives[1].value("correlation").toVariant().toLongLong(), 120000LL);
+    QCOMPARE(recorder.disconnected, 0);
+}
+
+void ConfigurationClientTest::closeSendsOneEmptyCloseFrame()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
+
+    client->close();
+    client->close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    pumpFor(300);
+
+    const QList<QJsonObject> closeFrames = device.events("close-frame");
+    QCOMPARE(closeFrames.size(), 1);
+    QCOMPARE(closeFrames[0].value("body").toBool(), false);
+    QCOMPARE(recorder.disconnected, 1);
+    // The cancelled keep-alive wait sends nothing afterwards.
+    QCOMPARE(device.events("recv", "KALV").size(), 1);
+}
+
+void ConfigurationClientTest::sendRequestRefusedBeforeOpenAndAfterClose()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(!client->sendRequest(primitive::SGRQ, 0, {}));
+
+    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
+    QVERIFY(client->connect()); // already open: nothing new starts
+    client->close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    QVERIFY(!client->sendRequest(primitive::SGRQ, 0, {}));
+    pumpFor(200);
+    QVERIFY(device.events("recv", "SGRQ").isEmpty());
+}
+
+void ConfigurationClientTest::unusableUriThrows()
+{
+    QVERIFY_EXCEPTION_THROWN(ConfigurationClient("not a uri", io), std::system_error);
+    QVERIFY_EXCEPTION_THROWN(ConfigurationClient("", io), std::system_error);
+}
+
+void ConfigurationClientTest::connectionEndsAreReportedExactlyOnce_data()
+{
+    QTest::addColumn<QStringList>("deviceArguments");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("device closes") << QStringList{"--close-after", "300"} << true;
+    QTest::newRow("device vanishes without close frame") << QStringList{"--drop-after", "300"} << true;
+    QTest::newRow("upgrade refused") << QStringList{"--refuse-upgrade"} << false;
+    QTest::newRow("TLS version mismatch") << QStringList{"--tls", "1.1"} << false;
+}
+
+void ConfigurationClientTest::connectionEndsAreReportedExactlyOnce()
+{
+    QFETCH(QStringList, deviceArguments);
+    QFETCH(bool, opens);
+    SimulatorProcess device(deviceArguments);
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    pumpFor(500);
+    QCOMPARE(recorder.disconnected, 1);
+    QCOMPARE(recorder.connected, opens ? 1 : 0);
+    QVERIFY(!client->sendRequest(primitive::SGRQ, 0, {}));
+}
+
+void ConfigurationClientTest::deviceIgnoringCloseFrameIsCutOffAfterHalfASecond()
+{
+    SimulatorProcess device({"--ignore-close"});
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
+
+    QElapsedTimer sinceClose;
+    sinceClose.start();
+    client->close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    QVERIFY2(sinceClose.elapsed() >= 400 && sinceClose.elapsed() < 3000,
+             qPrintable(QString("cut off after %1 ms").arg(sinceClose.elapsed())));
+}
+
+void ConfigurationClientTest::closeWhileConnectingEndsTheAttempt()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    client->close(); // still resolving and connecting
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    pumpFor(1000);
+    QCOMPARE(recorder.disconnected, 1);
+    QCOMPARE(recorder.connected, 0);
+    QVERIFY(device.events("recv").isEmpty());
+
+    // Nobody listens on a closed port either.
+    const quint16 port = device.port();
+    device.terminate();
+    Recorder nobody;
+    ConfigurationClient orphan(QString("wss://[::1]:%1").arg(port).toStdString(), io);
+    orphan.setObserver(&nobody);
+    QVERIFY(orphan.connect());
+    QVERIFY(pumpUntil([&] { return nobody.disconnected == 1; }));
+    QCOMPARE(nobody.connected, 0);
+}
+
+void ConfigurationClientTest::junkIsDroppedAndUnknownValuesArriveUnchanged()
+{
+    SimulatorProcess device({"--junk"});
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return !recorder.responses.empty(); }));
+
+    QVERIFY(client->sendRequest(primitive::STRQ, 1, {}));
+    QVERIFY(pumpUntil([&] { return recorder.responses.size() == 2; }));
+    pumpFor(200);
+    QCOMPARE(recorder.responses.size(), size_t(2)); // the text and 9-byte messages are gone
+    const Response& unknown = recorder.responses[0];
+    QCOMPARE(unknown.primitive, quint32(0x5A5A5A5A));
+    QCOMPARE(unknown.correlationNumber, quint32(0xFFFFFFFF));
+    QCOMPARE(unknown.status, quint16(0xFFFF));
+    QCOMPARE(recorder.responses[1].primitive, primitive::STRS);
+    QCOMPARE(recorder.responses[1].correlationNumber, quint32(1));
+    QCOMPARE(recorder.disconnected, 0);
+}
+
+void ConfigurationClientTest::oversizedMessageEndsConnection()
+{
+    SimulatorProcess device({"--oversize", "32000011"});
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }, 20000));
+    QVERIFY(recorder.responses.empty());
+}
+
+void ConfigurationClientTest::destroyingOpenClientSendsCloseFrame()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = connectTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
+
+    client.reset();
+    // The queued close frame still leaves while the I/O runs; nothing calls back.
+    QVERIFY(pumpUntil([&] { return !device.events("close-frame").isEmpty(); }));
+    QCOMPARE(device.events("close-frame")[0].value("body").toBool(), false);
+    pumpFor(700);
+    QCOMPARE(recorder.disconnected, 0);
+}
+
+void ConfigurationClientTest::withoutObserverConnectionStillKeptAlive()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    ConfigurationClient client(device.uri().toStdString(), io);
+    QVERIFY(client.connect());
+    QVERIFY(pumpUntil([&] { return device.events("recv", "KALV").size() == 1; }));
+    QVERIFY(client.sendRequest(primitive::SGRQ, 0, {}));
+    QVERIFY(pumpUntil([&] { return device.events("send", "SGRS").size() == 1; }));
+    QVERIFY(!client.peerCertificateFingerprint().empty());
+    QCOMPARE(QString::fromStdString(client.peerCertificateFingerprint()),
+             device.events("listening").value(0).value("fingerprint").toString());
+}
+
+void ConfigurationClientTest::certificateCheckRefusesOtherDevicesBeforeAnythingIsSent()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    std::string seen;
+    Recorder recorder;
+    ConfigurationClient client(device.uri().toStdString(), io, [&](const std::string& fingerprint) {
+        seen = fingerprint;
+        return false;
+    });
+    client.setObserver(&recorder);
+    QVERIFY(client.connect());
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    QCOMPARE(recorder.connected, 0);
+    QCOMPARE(QString::fromStdString(seen), device.events("listening").value(0).value("fingerprint").toString());
+    QVERIFY(device.events("open").isEmpty());
+}
+
+QTEST_GUILESS_MAIN(ConfigurationClientTest)
+#include "ConfigurationClientTest.moc"

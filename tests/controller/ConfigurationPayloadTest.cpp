@@ -1,0 +1,66 @@
+#include <controller/ConfigurationPayload.h>
+
+#include <QtTest>
+
+class ConfigurationPayloadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void changedPairs_data();
+    void changedPairs();
+};
+
+void ConfigurationPayloadTest::parse_data()
+{
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<ConfigurationMap>("expected");
+    QTest::newRow("pairs, empty value, empty key, junk lines")
+        << "a=1\nb=\n=c\nd=e=f\n\ng" << ConfigurationMap{{"a", "1"}, {"b", ""}, {"", "c"}, {"d", "e=f"}};
+    QTest::newRow("later line wins") << "k=1\nk=2\n" << ConfigurationMap{{"k", "2"}};
+    QTest::newRow("carriage returns stay in the value") << "a=1\r\nb=2\r\n"
+                                                        << ConfigurationMap{{"a", "1\r"}, {"b", "2\r"}};
+    QTest::newRow("empty payload") << "" << ConfigurationMap{};
+    QTest::newRow("secret holding equals signs")
+        << "wireless.wifi.key=ab==cd=\n" << ConfigurationMap{{"wireless.wifi.key", "ab==cd="}};
+    QTest::newRow("umlauts") << QString::fromUtf8("n=Grüße\n") << ConfigurationMap{{"n", QString::fromUtf8("Grüße")}};
+}
+
+void ConfigurationPayloadTest::parse()
+{
+    QFETCH(QString, payload);
+    QFETCH(ConfigurationMap, expected);
+    QCOMPARE(ConfigurationPayload::parse(payload), expected);
+}
+
+void ConfigurationPayloadTest::changedPairs_data()
+{
+    QTest::addColumn<ConfigurationMap>("current");
+    QTest::addColumn<ConfigurationMap>("edited");
+    QTest::addColumn<QString>("payload");
+    QTest::newRow("only the changed pair; empty equals missing")
+        << ConfigurationMap{{"a", "1"}, {"b", "2"}} << ConfigurationMap{{"a", "1"}, {"b", "3"}, {"c", ""}}
+        << "b=3\n";
+    QTest::newRow("ascending key order") << ConfigurationMap{{"a", "1"}, {"b", "1"}}
+                                         << ConfigurationMap{{"b", "2"}, {"a", "9"}} << "a=9\nb=2\n";
+    QTest::newRow("capitals sort first") << ConfigurationMap{} << ConfigurationMap{{"b", "1"}, {"B", "1"}}
+                                         << "B=1\nb=1\n";
+    QTest::newRow("no difference") << ConfigurationMap{{"a", "1"}} << ConfigurationMap{{"a", "1"}} << "";
+    QTest::newRow("keys only the device has are never sent")
+        << ConfigurationMap{{"x", "1"}} << ConfigurationMap{} << "";
+    QTest::newRow("values go as they are") << ConfigurationMap{} << ConfigurationMap{{"k", "a=b c"}}
+                                           << "k=a=b c\n";
+}
+
+void ConfigurationPayloadTest::changedPairs()
+{
+    QFETCH(ConfigurationMap, current);
+    QFETCH(ConfigurationMap, edited);
+    QFETCH(QString, payload);
+    QCOMPARE(ConfigurationPayload::changedPairs(current, edited), payload);
+}
+
+QTEST_GUILESS_MAIN(ConfigurationPayloadTest)
+#include "ConfigurationPayloadTest.moc"
