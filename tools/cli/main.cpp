@@ -1,5 +1,7 @@
+#include "ConfigurationCommands.h"
 #include "DiscoverCommand.h"
 #include "ExitStatus.h"
+#include "FirmwareCommand.h"
 
 #include <QCoreApplication>
 
@@ -12,6 +14,11 @@ const char usage[] =
     "\n"
     "Commands:\n"
     "  discover   listen for routers and print each announcement\n"
+    "  get        print a router's configuration\n"
+    "  status     print a router's live status, once or every 2 s\n"
+    "  set        change configuration values and read them back\n"
+    "  leave      end a router's configuration mode\n"
+    "  firmware   check a firmware image and upload it\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options.\n";
 
@@ -30,6 +37,16 @@ int main(int argc, char* argv[])
     const QString command = arguments.first();
     if (command == "discover")
         return DiscoverCommand::run(arguments);
+    if (command == "get")
+        return ConfigurationCommands::get(arguments);
+    if (command == "status")
+        return ConfigurationCommands::status(arguments);
+    if (command == "set")
+        return ConfigurationCommands::set(arguments);
+    if (command == "leave")
+        return ConfigurationCommands::leave(arguments);
+    if (command == "firmware")
+        return FirmwareCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(command), usage);
     return ExitStatus::usage;

@@ -1,0 +1,338 @@
+// kesp-cli as a technician runs it, against the simulated router; the router's frame
+// log shows what crossed the wire.
+#include "SimulatorProcess.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <QtTest>
+
+#include <boost/crc.hpp>
+
+#include <signal.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& arguments, int timeoutMs = 30000)
+{
+    QProcess process;
+    process.start(QStringLiteral(KESP_CLI), arguments);
+    process.closeWriteChannel();
+    Run run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "timed out";
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0);
+    return socket.localPort();
+}
+
+void putBigEndian(QByteArray& bytes, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    boost::crc_32_type crc;
+    crc.process_bytes(bytes.constData(), size_t(bytes.size()));
+    return crc.checksum();
+}
+
+// A legacy image: 64-byte header (magic, header CRC, time, size, ..., data CRC, name), data.
+QByteArray firmwareImage(const QByteArray& data)
+{
+    QByteArray header(64, '\0');
+    putBigEndian(header, 0, 0x27051956);
+    putBigEndian(header, 8, 1765843200);
+    putBigEndian(header, 12, quint32(data.size()));
+    putBigEndian(header, 24, crc32(data));
+    header.replace(32, 12, "KESP-2.1.0-x");
+    putBigEndian(header, 4, crc32(header));
+    return header + data;
+}
+
+} // namespace
+
+class KespCliTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir files;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(files.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return file.fileName();
+    }
+
+private slots:
+    void discoverPrintsTheFirstAnnouncementAsJson();
+    void discoverGivesUpWhenNothingIsHeard();
+    void getPrintsSortedPairsAndHidesSecrets();
+    void setWritesOnlyChangedPairsAndReadsThemBack();
+    void setRefusesInvalidInputBeforeConnecting_data();
+    void setRefusesInvalidInputBeforeConnecting();
+    void statusPrintsTheWindowsWords();
+    void leaveEndsTheConfigurationCleanly();
+    void otherCertificateIsRefusedBeforeAnythingIsSent();
+    void firmwareUploadsACheckedImage();
+    void firmwareRefusesDamagedImagesBeforeConnecting_data();
+    void firmwareRefusesDamagedImagesBeforeConnecting();
+    void firmwareReportsTheRoutersRefusal();
+};
+
+void KespCliTest::discoverPrintsTheFirstAnnouncementAsJson()
+{
+    const quint16 port = freeUdpPort();
+    QProcess cli;
+    cli.start(QStringLiteral(KESP_CLI), {"discover", "--json", "--first", "--port", QString::number(port)});
+    QVERIFY(cli.waitForStarted());
+    QUdpSocket sender;
+    // Announce until it has been heard, as a device does.
+    QTRY_VERIFY_WITH_TIMEOUT((sender.writeDatagram("HGUA KESP-M KR7 2.0.0", QHostAddress::LocalHostIPv6, port),
+                              cli.state() == QProcess::NotRunning),
+                             10000);
+    QCOMPARE(cli.exitCode(), 0);
+    const QList<QByteArray> lines = cli.readAllStandardOutput().trimmed().split('\n');
+    QCOMPARE(lines.size(), 1);
+    const QJsonObject device = QJsonDocument::fromJson(lines[0]).object();
+    QCOMPARE(device.value("model").toString(), QString("KESP-M"));
+    QCOMPARE(device.value("serialNumber").toString(), QString("KR7"));
+    QCOMPARE(device.value("firmwareRevision").toString(), QString("2.0.0"));
+    QCOMPARE(device.value("uri").toString(), QString("wss://[::1]:%1").arg(port));
+    QCOMPARE(device.value("interface").toString(), QString());
+}
+
+void KespCliTest::discoverGivesUpWhenNothingIsHeard()
+{
+    const Run run = runCli({"discover", "--timeout", "0.5", "--port", QString::number(freeUdpPort())});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY(run.err.contains("no device heard"));
+    QCOMPARE(runCli({"discover", "--timeout", "soon"}).exitCode, 2);
+    QCOMPARE(runCli({"frobnicate"}).exitCode, 2);
+}
+
+void KespCliTest::getPrintsSortedPairsAndHidesSecrets()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+
+    const Run hidden = runCli({"get", "--device", device.uri()});
+    QCOMPARE(hidden.exitCode, 0);
+    const QStringList lines = hidden.out.split('\n', Qt::SkipEmptyParts);
+    QStringList sorted = lines;
+    sorted.sort();
+    QCOMPARE(lines, sorted);
+    QVERIFY(lines.contains("wireless.radio0_ap.key=********"));
+    QVERIFY(hidden.err.contains(device.events("listening").value(0).value("fingerprint").toString()));
+
+    const Run shown = runCli({"get", "--json", "--show-secrets", "--device", device.uri()});
+    QCOMPARE(shown.exitCode, 0);
+    const QJsonObject configuration = QJsonDocument::fromJson(shown.out.toUtf8()).object();
+    QCOMPARE(configuration.size(), lines.size());
+    QVERIFY(configuration.value("wireless.radio0_ap.key").toString() != "********");
+    QVERIFY(!configuration.value("wireless.radio0_ap.key").toString().isEmpty());
+
+    // Each run ended the configuration with LCFG and an empty close frame.
+    QTRY_COMPARE_WITH_TIMEOUT(device.events("close-frame").size(), 2, 5000);
+    QCOMPARE(device.events("recv", "LCFG").size(), 2);
+}
+
+void KespCliTest::setWritesOnlyChangedPairsAndReadsThemBack()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run run = runCli({"set", "--device", device.uri(), "wireless.radio0_ap.key=ab=cd=efgh",
+                            "network.lan.ipaddr=192.168.1.1", "dhcp.lan.start=20"});
+    QCOMPARE(run.exitCode, 0);
+    // Only the pairs that differ, in key order, the value with its "=" intact.
+    const QList<QJsonObject> writes = device.events("recv", "SSCQ");
+    QCOMPARE(writes.size(), 1);
+    QCOMPARE(writes[0].value("payload").toString(), QString("dhcp.lan.start=20\nwireless.radio0_ap.key=ab=cd=efgh\n"));
+    QVERIFY(run.out.contains("dhcp.lan.start: 100 -> 20"));
+    QVERIFY(run.out.contains("wireless.radio0_ap.key: ******** -> ********"));
+    QVERIFY(!run.out.contains("ab=cd"));
+    QCOMPARE(device.events("recv", "SGRQ").size(), 2); // read, write, read back
+
+    const Run back = runCli({"get", "--show-secrets", "--device", device.uri()});
+    QVERIFY(back.out.contains("wireless.radio0_ap.key=ab=cd=efgh\n"));
+
+    // Port 1 as LAN port takes the switch port lists with it, as in the window.
+    QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.disabled=1"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
+             QString("network.@switch_vlan[0].ports=6t\nnetwork.@switch_vlan[1].ports=0 1 6t\n"
+                     "network.wan.disabled=1\n"));
+
+    // Nothing differs: nothing is written.
+    QCOMPARE(runCli({"set", "--device", device.uri(), "dhcp.lan.start=20"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").size(), 2);
+}
+
+void KespCliTest::setRefusesInvalidInputBeforeConnecting_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("short PIN") << "network.mobile.pincode=12" << "network.mobile.pincode: a PIN is 4 to 6 digits";
+    QTest::newRow("PIN with letters") << "network.mobile.pincode=12a4" << "a PIN is 4 to 6 digits";
+    QTest::newRow("short WiFi key") << "wireless.radio0_ap.key=1234567" << "at least 8 characters";
+    QTest::newRow("incomplete address") << "network.lan.ipaddr=192.168.1" << "network.lan.ipaddr: an IPv4 address";
+    QTest::newRow("switch") << "kesp.zepa.disabled=yes" << "a switch is 0 or 1";
+    QTest::newRow("unknown key") << "network.lan.mtu=1400" << "not a configuration key";
+    QTest::newRow("derived key") << "network.@switch_vlan[0].ports=6t" << "follows network.wan.disabled";
+    QTest::newRow("channel") << "wireless.radio0.channel=14" << "auto or a channel from 1 to 11";
+    QTest::newRow("no equals sign") << "network.lan.ipaddr" << "is not KEY=VALUE";
+}
+
+void KespCliTest::setRefusesInvalidInputBeforeConnecting()
+{
+    QFETCH(QString, pair);
+    QFETCH(QString, message);
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run run = runCli({"set", "--device", device.uri(), "dhcp.lan.start=20", pair});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(device.events("open").isEmpty());
+}
+
+void KespCliTest::statusPrintsTheWindowsWords()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run run = runCli({"status", "--device", device.uri()});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.out.contains("Mobile Status: "));
+    QVERIFY(run.out.contains("Signalstärke: "));
+    QVERIFY(run.out.contains("Port 2 Status: Verbunden"));
+    QCOMPARE(device.events("recv", "STRQ").size(), 1);
+
+    // --watch reads again every 2 s until interrupted, then leaves cleanly.
+    QProcess watch;
+    watch.start(QStringLiteral(KESP_CLI), {"status", "--watch", "--device", device.uri()});
+    QTRY_VERIFY_WITH_TIMEOUT(device.events("recv", "STRQ").size() >= 3, 15000);
+    ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(device.events("recv", "LCFG").size(), 2, 5000);
+    QCOMPARE(device.events("close-frame").last().value("body").toBool(), false);
+}
+
+void KespCliTest::leaveEndsTheConfigurationCleanly()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    QCOMPARE(runCli({"leave", "--device", device.uri()}).exitCode, 0);
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.events("close-frame").size(), 1, 5000);
+    QCOMPARE(device.events("close-frame")[0].value("body").toBool(), false);
+}
+
+void KespCliTest::otherCertificateIsRefusedBeforeAnythingIsSent()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run refused = runCli({"get", "--device", device.uri(), "--fingerprint", QString(64, 'A')});
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(device.events("open").isEmpty());
+    QVERIFY(device.events("recv").isEmpty());
+
+    const QString fingerprint = device.events("listening").value(0).value("fingerprint").toString();
+    QCOMPARE(runCli({"get", "--device", device.uri(), "--fingerprint", fingerprint.toLower()}).exitCode, 0);
+}
+
+void KespCliTest::firmwareUploadsACheckedImage()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    QByteArray data(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 + i / 1000);
+    const QByteArray image = firmwareImage(data);
+    const QString fileName = writeFile("good.qzw", image);
+
+    const Run run = runCli({"firmware", "--yes", "--device", device.uri(), fileName});
+    QCOMPARE(run.exitCode, 0);
+    const QString sha = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
+    QVERIFY(run.out.contains("KESP-2.1.0-x"));
+    QVERIFY(run.out.contains(sha));
+
+    const QList<QJsonObject> received = device.events("recv");
+    int upload = -1;
+    for (int i = 0; i < received.size(); ++i) {
+        if (received[i].value("primitive").toString() == "FURQ")
+            upload = i;
+    }
+    QVERIFY(upload > 0);
+    QCOMPARE(received[upload].value("sha256").toString(), sha);
+    QCOMPARE(received[upload - 1].value("primitive").toString(), QString("KALV"));
+    QCOMPARE(received[upload - 1].value("correlation").toVariant().toLongLong(), 120000LL);
+}
+
+void KespCliTest::firmwareRefusesDamagedImagesBeforeConnecting_data()
+{
+    const QByteArray good = firmwareImage(QByteArray(4096, 'x'));
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<QString>("message");
+    QByteArray badData = good;
+    badData[100] = 'y';
+    QByteArray badHeader = good;
+    badHeader[40] = 'Z';
+    QByteArray swapped = good;
+    swapped.replace(0, 4, QByteArray("\x56\x19\x05\x27", 4));
+    QTest::newRow("data checksum") << badData << "data checksum";
+    QTest::newRow("header checksum") << badHeader << "header checksum";
+    QTest::newRow("truncated") << good.left(good.size() - 1) << "announces 4096 bytes";
+    QTest::newRow("magic in the other byte order") << swapped << "not a firmware image";
+    QTest::newRow("empty") << QByteArray() << "not a firmware image";
+}
+
+void KespCliTest::firmwareRefusesDamagedImagesBeforeConnecting()
+{
+    QFETCH(QByteArray, image);
+    QFETCH(QString, message);
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run run = runCli({"firmware", "--yes", "--device", device.uri(), writeFile("bad.qzw", image)});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(device.events("open").isEmpty());
+}
+
+void KespCliTest::firmwareReportsTheRoutersRefusal()
+{
+    SimulatorProcess device({"--status", "FURQ:5"});
+    QVERIFY(device.start());
+    const QString fileName = writeFile("refused.qzw", firmwareImage(QByteArray(1000, 'z')));
+    const Run run = runCli({"firmware", "--yes", "--device", device.uri(), fileName});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(device.events("send", "FURS").size(), 1);
+}
+
+QTEST_GUILESS_MAIN(KespCliTest)
+#include "KespCliTest.moc"

@@ -1,0 +1,181 @@
+#include "DeviceSession.h"
+
+#include "ExitStatus.h"
+
+#include <connect/Protocol.h>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+QString normalizedFingerprint(QString text)
+{
+    return text.remove(QLatin1Char(':')).toUpper();
+}
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
+DeviceSession::DeviceSession(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void DeviceSession::addOptions(QCommandLineParser& parser)
+{
+    parser.addOptions({
+        {"device", "Connect to URI (wss://[address]:5554) instead of the first router heard.", "URI"},
+        {"serial", "Connect to the first router heard whose serial number is S.", "S"},
+        {"timeout", "Wait at most SECONDS for a router to be heard (default 15).", "SECONDS", "15"},
+        {"fingerprint", "Refuse a router whose certificate has another SHA-256 fingerprint "
+                        "(hex, colons optional), before anything is sent.", "HEX"},
+        {"port", "Listen for announcements on UDP port N (default 5554).", "N",
+         QString::number(kesp::connect::devicePort)},
+    });
+}
+
+bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* command)
+{
+    command_ = command;
+    uri_ = parser.value("device");
+    serial_ = parser.value("serial");
+    fingerprint_ = normalizedFingerprint(parser.value("fingerprint"));
+    bool ok = false;
+    const double seconds = parser.value("timeout").toDouble(&ok);
+    if (!ok || seconds <= 0) {
+        say(QString("kesp-cli %1: --timeout takes a positive number of seconds").arg(command));
+        return false;
+    }
+    timeoutMs_ = static_cast<int>(seconds * 1000);
+    const uint port = parser.value("port").toUInt(&ok);
+    if (!ok || port > 65535) {
+        say(QString("kesp-cli %1: --port takes a port number").arg(command));
+        return false;
+    }
+    port_ = static_cast<quint16>(port);
+    if (!uri_.isEmpty() && !serial_.isEmpty()) {
+        say(QString("kesp-cli %1: give either --device or --serial, not both").arg(command));
+        return false;
+    }
+    static const QRegularExpression hex("^[0-9A-F]{64}$");
+    if (!fingerprint_.isEmpty() && !hex.match(fingerprint_).hasMatch()) {
+        say(QString("kesp-cli %1: --fingerprint takes the 32 bytes of a SHA-256 fingerprint in hex").arg(command));
+        return false;
+    }
+    return true;
+}
+
+int DeviceSession::open()
+{
+    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_);
+    bool refusedCertificate = false;
+    if (!fingerprint_.isEmpty()) {
+        api_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
+            refusedCertificate = normalizedFingerprint(QString::fromStdString(fingerprint)) != fingerprint_;
+            if (refusedCertificate)
+                say(QString("kesp-cli %1: the router's certificate %2 is not the expected one; refusing it")
+                        .arg(command_, QString::fromStdString(fingerprint)));
+            return !refusedCertificate;
+        });
+    }
+
+    if (!uri_.isEmpty()) {
+        if (!api_->connect(uri_)) {
+            say(QString("kesp-cli %1: cannot connect to '%2'; a URI looks like wss://[fe80::1%3]:5554")
+                    .arg(command_, uri_, "%eth0"));
+            return ExitStatus::usage;
+        }
+    } else {
+        QObject::connect(api_.get(), &ConfigurationAPI::configurableObjectDetected, this,
+                         [this](const QVariantMap& device) {
+                             say(QString("found %1 %2, firmware %3, at %4")
+                                     .arg(device.value("model").toString(), device.value("serialNumber").toString(),
+                                          device.value("firmwareRevision").toString(), device.value("uri").toString()));
+                             api_->connect(device.value("uri").toString());
+                         });
+        if (!waitFor([this] { return api_->state() != "Discovering"; }, timeoutMs_)) {
+            say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
+                        "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
+            return ExitStatus::noDevice;
+        }
+    }
+
+    // Connecting ends in "Connected" or "Idle"; the library's own timeouts bound it.
+    waitFor([this] { return api_->state() == "Connected" || api_->state() == "Idle"; }, 30000);
+    if (!connected()) {
+        if (!refusedCertificate)
+            say(QString("kesp-cli %1: the connection to the router failed").arg(command_));
+        return ExitStatus::connectionFailed;
+    }
+    say(QString("connected; router certificate SHA-256 %1").arg(api_->peerCertificateFingerprint()));
+    return ExitStatus::success;
+}
+
+std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primitive, std::uint32_t correlationNumber,
+                                                            const QString& payload, std::uint32_t answerPrimitive,
+                                                            int timeoutMs)
+{
+    std::optional<Answer> answer;
+    const auto connection = QObject::connect(
+        api_.get(), &ConfigurationAPI::responseReceived, this,
+        [&](int answered, int correlation, int status, const QString& text) {
+            if (!answer && static_cast<std::uint32_t>(answered) == answerPrimitive
+                && static_cast<std::uint32_t>(correlation) == correlationNumber)
+                answer = Answer{status, text};
+        });
+    if (api_->sendRequest(static_cast<int>(primitive), static_cast<int>(correlationNumber), payload))
+        waitFor([&] { return answer.has_value() || !connected(); }, timeoutMs);
+    QObject::disconnect(connection);
+    if (!answer && !interrupted_)
+        say(QString("kesp-cli %1: %2").arg(command_, connected() ? "the router did not answer in time"
+                                                                 : "the connection to the router was lost"));
+    return answer;
+}
+
+void DeviceSession::leave()
+{
+    if (!api_ || !connected())
+        return;
+    api_->sendRequest(kesp::connect::primitive::LCFG, kesp::connect::correlation::LCFG, {});
+    api_->disconnect();
+    const bool wasInterrupted = std::exchange(interrupted_, false);
+    waitFor([this] { return !connected(); }, 3000);
+    interrupted_ = wasInterrupted;
+}
+
+bool DeviceSession::waitWhileConnected(int ms)
+{
+    waitFor([this] { return !connected(); }, ms);
+    return connected();
+}
+
+bool DeviceSession::connected() const
+{
+    return api_ && api_->state() == "Connected";
+}
+
+void DeviceSession::interrupt()
+{
+    interrupted_ = true;
+}
+
+bool DeviceSession::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (interrupted_ || deadline.hasExpired())
+            return false;
+        // The controller's I/O timer wakes this up every few milliseconds.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <controller/ConfigurationAPI.h>
+
+#include <QCommandLineOption>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+class QCommandLineParser;
+
+// One connection to a router for a command: found by discovery or given by URI,
+// optionally pinned to a certificate fingerprint, ended cleanly with LCFG.
+// Progress and errors go to stderr.
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Answer
+    {
+        int status = 0;
+        QString payload;
+    };
+
+    explicit DeviceSession(QObject* parent = nullptr);
+
+    // --device, --serial, --timeout, --fingerprint, --port.
+    static void addOptions(QCommandLineParser& parser);
+    // Checks the options' values; false after a message naming the option.
+    bool readOptions(const QCommandLineParser& parser, const char* command);
+
+    // Connects; 0 when connected, otherwise the exit status after a message.
+    int open();
+    // Sends a request and waits for the answer of the given primitive and correlation
+    // number. Nothing when the connection ended, the time ran out or interrupted() is set.
+    std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
+                                  const QString& payload, std::uint32_t answerPrimitive, int timeoutMs = 15000);
+    // Ends the configuration: LCFG, then the close frame, and waits for the end.
+    void leave();
+    // Waits while the connection lasts, for at most ms; false when it ended.
+    bool waitWhileConnected(int ms);
+
+    bool connected() const;
+    // Ends every wait; set on Ctrl-C.
+    void interrupt();
+    bool interrupted() const { return interrupted_; }
+
+    ConfigurationAPI& api() { return *api_; }
+    const char* command() const { return command_; }
+
+private:
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+    std::unique_ptr<ConfigurationAPI> api_;
+    QString uri_;
+    QString serial_;
+    QString fingerprint_;
+    quint16 port_ = kesp::connect::devicePort;
+    int timeoutMs_ = 15000;
+    const char* command_ = "";
+    bool interrupted_ = false;
+};
