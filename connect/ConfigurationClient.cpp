@@ -8,6 +8,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace kesp::connect {
@@ -99,6 +101,49 @@ int verifyPinnedCertificate(int, X509_STORE_CTX* store)
         return 0;
     }
     return 1;
+}
+
+// The WebSocket header of one unfragmented, masked binary client frame.
+std::string clientFrameHeader(std::uint64_t length, const unsigned char key[4])
+{
+    constexpr unsigned char finalBinary = 0x82;
+    constexpr unsigned char masked = 0x80;
+    std::string header(1, static_cast<char>(finalBinary));
+    int lengthBytes = 0;
+    if (length < 126) {
+        header.push_back(static_cast<char>(masked | length));
+    } else if (length <= 0xFFFF) {
+        header.push_back(static_cast<char>(masked | 126));
+        lengthBytes = 2;
+    } else {
+        header.push_back(static_cast<char>(masked | 127));
+        lengthBytes = 8;
+    }
+    for (int i = lengthBytes - 1; i >= 0; --i)
+        header.push_back(static_cast<char>(length >> (8 * i)));
+    header.append(reinterpret_cast<const char*>(key), 4);
+    return header;
+}
+
+// Byte i is XORed with key[i % 4]; eight bytes at a time, which the compiler vectorises.
+void maskInPlace(std::string& bytes, const unsigned char key[4])
+{
+    unsigned char repeated[8];
+    for (int i = 0; i < 8; ++i)
+        repeated[i] = key[i % 4];
+    std::uint64_t wideKey;
+    std::memcpy(&wideKey, repeated, sizeof wideKey);
+    char* data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        word ^= wideKey;
+        std::memcpy(data + i, &word, sizeof word);
+    }
+    for (; i < size; ++i)
+        data[i] = static_cast<char>(data[i] ^ key[i % 4]);
 }
 
 bool isIpLiteral(std::string host)
@@ -322,9 +367,12 @@ bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t cor
                                       const std::string& payload)
 {
     try {
-        std::string message(headerSize + payload.size(), '\0');
+        // One pass over the payload: reserved, not zero-filled and then overwritten.
+        std::string message;
+        message.reserve(headerSize + payload.size());
+        message.resize(headerSize);
         writeHeader(message.data(), primitive, correlationNumber);
-        message.replace(headerSize, payload.size(), payload);
+        message.append(payload);
         return sendFramed(std::move(message));
     } catch (const std::exception&) {
         return false;
@@ -334,11 +382,22 @@ bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t cor
 bool ConfigurationClient::sendFramed(std::string&& message)
 {
     try {
+        if (d->connection->get_state() != state::open)
+            return false;
+        unsigned char key[4];
+        if (RAND_bytes(key, sizeof key) != 1)
+            return false;
         Endpoint::message_ptr frame = d->connection->get_message(websocketpp::frame::opcode::binary, 0);
         if (!frame)
             return false;
+        // Left to the library, a client frame is masked into a second buffer as large as
+        // the message: for a firmware image that doubles the memory and costs a slow
+        // byte-wise copy before the first byte leaves. So the frame is built here and
+        // masked in place, and the library sends a prepared frame as it is.
+        maskInPlace(message, key);
+        frame->set_header(clientFrameHeader(message.size(), key));
         frame->get_raw_payload().swap(message);
-        // The library masks the client frame into a buffer of its own; ours is freed on return.
+        frame->set_prepared(true);
         return !d->connection->send(frame);
     } catch (const std::exception&) {
         return false;

@@ -53,8 +53,8 @@ public:
     void close();
     // Frames (status 0) and queues one binary message; true when queued.
     bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, const std::string& payload);
-    // Queues a message that already holds its 10 header bytes, without copying it:
-    // the way to send a large firmware image.
+    // Queues a message that already holds its 10 header bytes, without copying it (it
+    // is masked in place): the way to send a large firmware image.
     bool sendFramed(std::string&& message);
     // Sends KALV announcing interval ms and sends the next one after half of it.
     void keepAlive(std::uint32_t interval);
