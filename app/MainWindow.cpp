@@ -79,6 +79,9 @@ MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Hiding a window that is still shown moves the focus out of a line edit, whose
+    // editingFinished would then reach this window after its members are gone.
+    QObject::disconnect(editor, nullptr, this, nullptr);
     // The controller's destructor then gives the close frame (and an LCFG queued by
     // closeEvent) a bounded moment to leave, as the event loop no longer runs.
     if (controller_.state() == connectedState)

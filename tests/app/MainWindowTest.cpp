@@ -1,0 +1,236 @@
+// The window against the simulated router: page flow, the request cycle and the end
+// of a configuration, checked on the wire through the router's frame log.
+#include "WindowRig.h"
+
+#include <resources/KespResources.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void followsTheCycleFromAnnouncementToEditor();
+    void pollsTheStatusEveryTwoSeconds();
+    void appliesOnlyChangedPairsInKeyOrderAndRereads();
+    void showsApplyingPageWhileTheDeviceTakesLong();
+    void cancelEndsTheConfigurationAndListensAgain();
+    void refusedConfigurationReadKeepsConnectingPage();
+    void deviceClosingReturnsToInstructionPage();
+};
+
+namespace {
+
+QList<int> pagesShown(QSignalSpy& spy)
+{
+    QList<int> pages;
+    for (const QList<QVariant>& arguments : spy)
+        pages.append(arguments.at(0).toInt());
+    return pages;
+}
+
+template<typename Widget>
+Widget* field(MainWindow& window, const char* name)
+{
+    auto* widget = window.findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qWarning() << "no widget" << name;
+    return widget;
+}
+
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+} // namespace
+
+void MainWindowTest::initTestCase()
+{
+    initKespResources();
+}
+
+void MainWindowTest::followsTheCycleFromAnnouncementToEditor()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QCOMPARE(rig.window.windowTitle(), QString("KESP Rovured Konfigurationstool v1.0.3"));
+    QCOMPARE(rig.window.size(), QSize(800, 600));
+    QCOMPARE(rig.window.minimumSize(), rig.window.maximumSize());
+    QVERIFY(!(rig.window.windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
+    QCOMPARE(rig.window.controller().state(), QString("Discovering"));
+
+    QSignalSpy pages(&rig.window, &QStackedWidget::currentChanged);
+    QVERIFY(rig.showConfiguration());
+    QCOMPARE(pagesShown(pages), (QList<int>{MainWindow::ConnectingPage, MainWindow::EditorPage}));
+    QCOMPARE(rig.window.controller().state(), QString("Connected"));
+
+    // Configuration first, then the status at once.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.requests().size() >= 2, 5000);
+    QCOMPARE(rig.requests().mid(0, 2), (QStringList{"SGRQ", "STRQ"}));
+    const QList<QJsonObject> sgrq = rig.device.events("recv", "SGRQ");
+    QCOMPARE(sgrq.first().value("correlation").toInt(), 0);
+    QCOMPARE(rig.device.events("recv", "STRQ").first().value("correlation").toInt(), 1);
+
+    // What the device sent is what the window holds and the editor shows.
+    const QList<QJsonObject> sgrs = rig.device.events("send", "SGRS");
+    QCOMPARE(sgrs.size(), 1);
+    QCOMPARE(rig.window.configuration().size(), 28);
+    QCOMPARE(rig.window.configuration().value("network.mobile.apn"), QString("internet"));
+    QVERIFY(sgrs.first().value("payload").toString().contains("network.mobile.apn=internet\n"));
+    QCOMPARE(field<QLineEdit>(rig.window, "ssid")->text(), QString("Rovured-0001"));
+    QCOMPARE(field<QLineEdit>(rig.window, "lanAddress")->text(), QString("192.168.1.1"));
+}
+
+void MainWindowTest::pollsTheStatusEveryTwoSeconds()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("recv", "STRQ").size() >= 4, 15000);
+
+    // The first STRQ follows SGRQ at once, the next ones come at the timer's pace. The
+    // bounds only tell a 2 s timer from a missing or runaway one.
+    const QList<QJsonObject> polls = rig.device.events("recv", "STRQ");
+    for (int i = 1; i < 4; ++i) {
+        const int gap = polls[i].value("t").toInt() - polls[i - 1].value("t").toInt();
+        QVERIFY2(gap >= 1000 && gap <= 4000, qPrintable(QString("gap %1 ms").arg(gap)));
+    }
+    QCOMPARE(rig.device.events("send", "STRS").size() >= 3, true);
+    // The status reached the editor.
+    QTRY_VERIFY_WITH_TIMEOUT(field<QLabel>(rig.window, "port2Status")->text() != QLatin1String("..."), 5000);
+}
+
+void MainWindowTest::appliesOnlyChangedPairsInKeyOrderAndRereads()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    auto* apply = field<QPushButton>(rig.window, "applyButton");
+    auto* reset = field<QPushButton>(rig.window, "resetButton");
+    auto* lanAddress = field<QLineEdit>(rig.window, "lanAddress");
+    auto* smsCommands = field<QCheckBox>(rig.window, "smsCommands");
+    QVERIFY(apply && reset && lanAddress && smsCommands);
+    QVERIFY(!apply->isEnabled());
+
+    // An edit enables the buttons; reset re-reads and the field shows the device's value.
+    typeInto(lanAddress, "10.0.0.1");
+    QVERIFY(apply->isEnabled());
+    const int readsBefore = rig.device.events("recv", "SGRQ").size();
+    reset->click();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("send", "SGRS").size(), readsBefore + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(lanAddress->text(), QString("192.168.1.1"), 5000);
+    QVERIFY(!apply->isEnabled());
+
+    // Editing back to the loaded value leaves nothing to apply.
+    typeInto(lanAddress, "192.168.1.1");
+    QVERIFY(!apply->isEnabled());
+
+    // Two changes, made in the opposite order of their keys.
+    typeInto(lanAddress, "192.168.1.2");
+    smsCommands->click();
+    QVERIFY(apply->isEnabled());
+    QSignalSpy pages(&rig.window, &QStackedWidget::currentChanged);
+    const int reads = rig.device.events("recv", "SGRQ").size();
+    apply->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "SSCQ").size(), 1, 5000);
+    const QJsonObject write = rig.device.events("recv", "SSCQ").first();
+    QCOMPARE(write.value("correlation").toInt(), 2);
+    QCOMPARE(write.value("payload").toString(),
+             QString("kesp.control_messages.disabled=%1\nnetwork.lan.ipaddr=192.168.1.2\n")
+                 .arg(smsCommands->isChecked() ? 0 : 1));
+
+    // The answer is followed by a fresh read, which refills the editor.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("send", "SGRS").size(), reads + 1, 5000);
+    const QStringList requests = rig.requests();
+    QCOMPARE(requests.indexOf("SGRQ", requests.indexOf("SSCQ")) > requests.indexOf("SSCQ"), true);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.1.2"), 5000);
+    QCOMPARE(lanAddress->text(), QString("192.168.1.2"));
+    QVERIFY(!apply->isEnabled());
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::EditorPage));
+    QVERIFY(!pagesShown(pages).contains(MainWindow::ApplyingPage));
+}
+
+void MainWindowTest::showsApplyingPageWhileTheDeviceTakesLong()
+{
+    WindowRig rig({"--delay", "SSCQ:3000"});
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    typeInto(field<QLineEdit>(rig.window, "lanAddress"), "192.168.1.3");
+    QSignalSpy pages(&rig.window, &QStackedWidget::currentChanged);
+    field<QPushButton>(rig.window, "applyButton")->click();
+    // A second press before the answer writes again but starts no second timer.
+    field<QPushButton>(rig.window, "applyButton")->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::ApplyingPage), 3000);
+    QCOMPARE(rig.device.events("send", "SSCS").size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::EditorPage), 10000);
+    QCOMPARE(pagesShown(pages).mid(0, 2), (QList<int>{MainWindow::ApplyingPage, MainWindow::EditorPage}));
+    QCOMPARE(rig.device.events("recv", "SSCQ").size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.1.3"), 10000);
+}
+
+void MainWindowTest::cancelEndsTheConfigurationAndListensAgain()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
+    field<QPushButton>(rig.window, "cancelButton")->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "LCFG").size(), 1, 5000);
+    QCOMPARE(rig.device.events("recv", "LCFG").first().value("correlation").toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
+    QStringList stateNames;
+    for (const QList<QVariant>& arguments : states)
+        stateNames.append(arguments.at(0).toString());
+    QVERIFY2(stateNames.contains("Idle"), qPrintable(stateNames.join(' ')));
+    const QList<QJsonObject> closeFrames = rig.device.events("close-frame");
+    QCOMPARE(closeFrames.size(), 1);
+    QCOMPARE(closeFrames.first().value("body").toBool(), false);
+    // The connection ended after the LCFG, not before.
+    QCOMPARE(rig.requests().last(), QString("LCFG"));
+
+    // Listening again: the next announcement is configured as the first was.
+    QVERIFY(rig.showConfiguration());
+    QCOMPARE(rig.device.events("open").size(), 2);
+}
+
+void MainWindowTest::refusedConfigurationReadKeepsConnectingPage()
+{
+    WindowRig rig({"--status", "SGRQ:1"});
+    QVERIFY(rig.device.start());
+    rig.announce();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Connected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("recv", "STRQ").size() >= 2, 10000);
+    QCOMPARE(rig.device.events("send", "SGRS").size(), 1);
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::ConnectingPage));
+    QVERIFY(rig.window.configuration().isEmpty());
+}
+
+void MainWindowTest::deviceClosingReturnsToInstructionPage()
+{
+    WindowRig rig({"--close-after", "2500"});
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::InstructionPage), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
+    // The configuration stays as last read until the next device is read.
+    QCOMPARE(rig.window.configuration().value("network.mobile.apn"), QString("internet"));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <app/MainWindow.h>
+
+#include "SimulatorProcess.h"
+
+#include <QHostAddress>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QUdpSocket>
+#include <QtTest>
+
+// A window whose discovery listens on a free port, and a simulated router serving on
+// that port number, as a device serves on the port it announces to. The test sends
+// the announcement itself, so it chooses the firmware revision the window judges.
+struct WindowRig
+{
+    explicit WindowRig(QStringList deviceArguments = {})
+        : device(QStringList{"--port", QString::number(window.controller().discoveryPort())} + deviceArguments)
+    {
+        window.show();
+    }
+
+    void announce(const QString& firmware = QStringLiteral("2.0.0"))
+    {
+        QUdpSocket socket;
+        socket.writeDatagram("HGUA KESP-Rovured-M KR0000001 " + firmware.toUtf8(), QHostAddress::LocalHostIPv6,
+                             window.controller().discoveryPort());
+    }
+
+    // Announces the device and waits until its configuration shows.
+    bool showConfiguration()
+    {
+        announce();
+        return QTest::qWaitFor([this] { return window.currentIndex() == MainWindow::EditorPage; }, 15000);
+    }
+
+    // The primitives the device received, keep-alives left out.
+    QStringList requests() const
+    {
+        QStringList names;
+        for (const QJsonObject& event : device.events("recv")) {
+            if (event.value("primitive").toString() != QLatin1String("KALV"))
+                names.append(event.value("primitive").toString());
+        }
+        return names;
+    }
+
+    // A port free for both UDP and TCP. Port 0 would not do: discovery picks a new
+    // free port every time it starts again, and the device serves on one fixed port.
+    static quint16 freePort()
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            QTcpServer server;
+            if (!server.listen(QHostAddress::LocalHostIPv6, 0))
+                continue;
+            QUdpSocket socket;
+            if (socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
+                return server.serverPort();
+        }
+        return 0;
+    }
+
+    MainWindow window{freePort()};
+    SimulatorProcess device;
+};
