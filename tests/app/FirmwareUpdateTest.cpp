@@ -1,0 +1,178 @@
+// The firmware update as the window runs it, against the simulated router: the bytes
+// on the wire, the upload and install dialogs and the failure message.
+#include "MessageBoxAnswerer.h"
+#include "WindowRig.h"
+
+#include <resources/KespResources.h>
+#include <widgets/FirmwareInstallDialog.h>
+#include <widgets/FirmwareUploadDialog.h>
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class FirmwareUpdateTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void uploadsTheImageAfterTheLongKeepAlive();
+    void refusesFilesWithoutTheImageMagic_data();
+    void refusesFilesWithoutTheImageMagic();
+    void reportsAnImageTheDeviceRefuses();
+    void reportsADeviceThatVanishesBeforeAnswering();
+
+private:
+    QString writeFile(const QString& name, const QByteArray& bytes);
+    QTemporaryDir directory;
+};
+
+namespace {
+
+const QByteArray imageMagic("\x27\x05\x19\x56", 4);
+const QString failureText = QStringLiteral("Die Firmware konnte nicht aktualisiert werden.");
+
+QByteArray image(int size)
+{
+    QByteArray bytes = imageMagic;
+    bytes.reserve(size);
+    for (int i = bytes.size(); i < size; ++i)
+        bytes.append(char((i * 7919) >> 3));
+    return bytes;
+}
+
+bool isShown(QWidget* widget)
+{
+    return widget && widget->isVisible();
+}
+
+} // namespace
+
+void FirmwareUpdateTest::initTestCase()
+{
+    initKespResources();
+    QVERIFY(directory.isValid());
+}
+
+QString FirmwareUpdateTest::writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(directory.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning() << "cannot write" << file.fileName();
+    return file.fileName();
+}
+
+void FirmwareUpdateTest::uploadsTheImageAfterTheLongKeepAlive()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    MessageBoxAnswerer boxes;
+    const QByteArray bytes = image(3 * 1024 * 1024 + 17);
+    rig.window.uploadFirmware(writeFile("good.qzw", bytes));
+
+    auto* upload = rig.window.findChild<FirmwareUploadDialog*>();
+    QVERIFY(upload);
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(rig.window.findChild<FirmwareInstallDialog*>()), 20000);
+    QVERIFY(!upload->isVisible());
+    auto* install = rig.window.findChild<FirmwareInstallDialog*>();
+    QCOMPARE(install->secondsTotal(), 125);
+    QVERIFY(install->isModal());
+
+    // One KALV announcing the long interval, then the image byte for byte.
+    QList<QJsonObject> received = rig.device.events("recv");
+    int furq = -1;
+    for (int i = 0; i < received.size(); ++i) {
+        if (received[i].value("primitive").toString() == "FURQ")
+            furq = i;
+    }
+    QVERIFY(furq > 0);
+    QCOMPARE(received[furq - 1].value("primitive").toString(), QString("KALV"));
+    QCOMPARE(received[furq - 1].value("correlation").toInt(), 120000);
+    QCOMPARE(received[furq].value("correlation").toInt(), 0);
+    QCOMPARE(received[furq].value("length").toInt(), bytes.size());
+    QCOMPARE(received[furq].value("sha256").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+
+    // The device restarts: the window listens again under the install dialog.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
+    QVERIFY(boxes.titles.isEmpty());
+    QVERIFY(install->isVisible());
+}
+
+void FirmwareUpdateTest::refusesFilesWithoutTheImageMagic_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("three bytes of the magic") << imageMagic.left(3);
+    QTest::newRow("magic in the other byte order") << QByteArray("\x56\x19\x05\x27 and more", 13);
+}
+
+void FirmwareUpdateTest::refusesFilesWithoutTheImageMagic()
+{
+    QFETCH(QByteArray, bytes);
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    MessageBoxAnswerer boxes;
+    rig.window.uploadFirmware(writeFile("bad.qzw", bytes));
+
+    QCOMPARE(boxes.texts, QStringList{failureText});
+    QCOMPARE(boxes.titles, QStringList{"Firmware aktualisieren"});
+    QVERIFY(!rig.window.findChild<FirmwareUploadDialog*>());
+    // Let anything that might have been queued reach the device, then look.
+    rig.window.controller().sendRequest(kesp::connect::primitive::STRQ, kesp::connect::correlation::STRQ, {});
+    const int polls = rig.device.events("send", "STRS").size();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("send", "STRS").size() > polls, 5000);
+    QCOMPARE(rig.device.events("recv", "FURQ").size(), 0);
+    for (const QJsonObject& keepAlive : rig.device.events("recv", "KALV"))
+        QCOMPARE(keepAlive.value("correlation").toInt(), 8000);
+    QCOMPARE(rig.window.controller().state(), QString("Connected"));
+}
+
+void FirmwareUpdateTest::reportsAnImageTheDeviceRefuses()
+{
+    WindowRig rig({"--status", "FURQ:5"});
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    MessageBoxAnswerer boxes;
+    rig.window.uploadFirmware(writeFile("refused.qzw", image(4096)));
+    auto* upload = rig.window.findChild<FirmwareUploadDialog*>();
+    QVERIFY(isShown(upload));
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{failureText}, 10000);
+    QVERIFY(!upload->isVisible());
+    QVERIFY(!rig.window.findChild<FirmwareInstallDialog*>());
+    QCOMPARE(rig.device.events("send", "FURS").first().value("status").toInt(), 5);
+    // The connection ends after every answer.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("close-frame").size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+
+    // A second update reuses the dialog.
+    QVERIFY(rig.showConfiguration());
+    rig.window.uploadFirmware(writeFile("refused-again.qzw", image(4096)));
+    QCOMPARE(rig.window.findChildren<FirmwareUploadDialog*>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 10000);
+}
+
+void FirmwareUpdateTest::reportsADeviceThatVanishesBeforeAnswering()
+{
+    WindowRig rig({"--no-answer", "FURQ"});
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    MessageBoxAnswerer boxes;
+    rig.window.uploadFirmware(writeFile("unanswered.qzw", image(4096)));
+    auto* upload = rig.window.findChild<FirmwareUploadDialog*>();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "FURQ").size(), 1, 10000);
+    QVERIFY(isShown(upload));
+
+    rig.device.terminate();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{failureText}, 10000);
+    QVERIFY(!upload->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::InstructionPage), 5000);
+}
+
+QTEST_MAIN(FirmwareUpdateTest)
+#include "FirmwareUpdateTest.moc"
