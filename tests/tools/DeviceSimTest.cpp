@@ -165,7 +165,7 @@ TEST(DeviceSimCommandLine, helpListsEveryOptionAndBadOptionsExitWithUsage)
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--no-such-option"}, {"--port", "70000"}, {"--tls", "1.1"},
+         {std::vector<std::string>{"--no-such-option"}, {"--port", "70000"}, {"--tls", "1.0"},
           {"--delay", "SGRQ"}, {"--status", "STRQ:0"}, {"--model"}}) {
         const SimRun run = runSim(bad);
         EXPECT_EQ(run.exitStatus, 2) << bad.front();
