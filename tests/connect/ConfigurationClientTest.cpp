@@ -85,6 +85,15 @@ private:
         return client;
     }
 
+    // A client whose connection has opened, or nothing.
+    std::unique_ptr<ConfigurationClient> openTo(const SimulatorProcess& device, Recorder& recorder)
+    {
+        auto client = connectTo(device, recorder);
+        if (!client || !pumpUntil([&] { return recorder.connected == 1; }))
+            return nullptr;
+        return client;
+    }
+
 private slots:
     void firstKeepAliveFollowsWhatOnConnectedSentAndRepeatsEveryFourSeconds();
     void longKeepAliveHandsOverExactlyOneMessage();
@@ -134,9 +143,8 @@ void ConfigurationClientTest::longKeepAliveHandsOverExactlyOneMessage()
     SimulatorProcess device;
     QVERIFY(device.start());
     Recorder recorder;
-    auto client = connectTo(device, recorder);
+    auto client = openTo(device, recorder);
     QVERIFY(client);
-    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
 
     client->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
     // Well past the usual 4 s cycle, well before the 60 s one.
@@ -154,9 +162,8 @@ void ConfigurationClientTest::closeSendsOneEmptyCloseFrame()
     SimulatorProcess device;
     QVERIFY(device.start());
     Recorder recorder;
-    auto client = connectTo(device, recorder);
+    auto client = openTo(device, recorder);
     QVERIFY(client);
-    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
 
     client->close();
     client->close();
@@ -227,9 +234,8 @@ void ConfigurationClientTest::deviceIgnoringCloseFrameIsCutOffAfterHalfASecond()
     SimulatorProcess device({"--ignore-close"});
     QVERIFY(device.start());
     Recorder recorder;
-    auto client = connectTo(device, recorder);
+    auto client = openTo(device, recorder);
     QVERIFY(client);
-    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
 
     QElapsedTimer sinceClose;
     sinceClose.start();
@@ -302,9 +308,8 @@ void ConfigurationClientTest::destroyingOpenClientSendsCloseFrame()
     SimulatorProcess device;
     QVERIFY(device.start());
     Recorder recorder;
-    auto client = connectTo(device, recorder);
+    auto client = openTo(device, recorder);
     QVERIFY(client);
-    QVERIFY(pumpUntil([&] { return recorder.connected == 1; }));
 
     client.reset();
     // The queued close frame still leaves while the I/O runs; nothing calls back.
