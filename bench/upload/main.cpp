@@ -1,0 +1,257 @@
+// Upload throughput and memory: one firmware-sized image sent to the simulated router
+// through ConfigurationClient (sendRequest and sendFramed), through the whole firmware
+// procedure of ConfigurationAPI, with Boost.Beast's WebSocket client, and over a plain
+// TLS stream to a sink of our own, the practical limit. Each sender runs in a child
+// process of its own so its peak memory is its own; the figures are medians (speed)
+// and maxima (memory) over the runs.
+
+#include "TlsSink.h"
+#include "UploadVariants.h"
+
+#include <ChildProcess.h>
+#include <ProcessTimes.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t mib = 1024 * 1024;
+
+struct Variant
+{
+    const char* name;
+    const char* title;
+};
+
+const Variant variants[] = {
+    {"request", "ConfigurationClient::sendRequest"},
+    {"framed", "ConfigurationClient::sendFramed"},
+    {"procedure", "ConfigurationAPI::uploadFirmware (from file)"},
+    {"beast", "Boost.Beast WebSocket client"},
+    {"tls", "plain TLS stream (no WebSocket)"},
+};
+
+int usage()
+{
+    std::cerr << "usage: bench-upload [--size MIB] [--runs N] [--only SENDER]\n"
+                 "senders: request, framed, procedure, beast, tls\n";
+    return 2;
+}
+
+// The image: the legacy image magic number the device checks, then bytes that no
+// layer could compress.
+bool writeImage(const std::string& fileName, std::size_t size)
+{
+    std::vector<char> bytes(size);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = 0; i < size; i += 8) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, size - i));
+    }
+    const unsigned char magic[] = {0x27, 0x05, 0x19, 0x56};
+    std::memcpy(bytes.data(), magic, sizeof magic);
+    std::ofstream file(fileName, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file.flush());
+}
+
+int runChild(const std::string& variant, const std::string& target, const std::string& fileName, std::size_t size)
+{
+    UploadResult result;
+    const std::string uri = "wss://[::1]:" + target;
+    const auto port = static_cast<std::uint16_t>(std::stoi(target));
+    if (variant == "request")
+        result = uploadWithSendRequest(uri, fileName, size);
+    else if (variant == "framed")
+        result = uploadWithSendFramed(uri, fileName, size);
+    else if (variant == "procedure")
+        result = uploadWithProcedure(uri, fileName);
+    else if (variant == "beast")
+        result = uploadWithBeast(port, fileName, size);
+    else if (variant == "tls")
+        result = uploadOverPlainTls(port, fileName, size);
+    else
+        return usage();
+    std::cout << "result ok=" << result.ok << " seconds=" << result.seconds << " cpu=" << result.cpuSeconds
+              << " growth=" << result.peakGrowth
+              << " reset=" << result.peakResetWorked << std::endl;
+    return result.ok ? 0 : 1;
+}
+
+struct Figures
+{
+    std::vector<double> seconds;
+    std::vector<double> senderCpu;
+    std::vector<double> receiverCpu;
+    std::size_t peakGrowth = 0;
+    bool resetWorked = true;
+};
+
+// receiverCpu gives the receiver's CPU seconds so far; its growth over the child's
+// life is what receiving the upload cost, connection set-up included.
+bool runVariant(const std::string& self, const std::string& variant, const std::string& target,
+                const std::string& fileName, std::size_t size, const std::function<double()>& receiverCpu,
+                Figures& figures)
+{
+    const double receiverBefore = receiverCpu();
+    ChildProcess child({self, "--child", variant, "--target", target, "--file", fileName, "--bytes",
+                        std::to_string(size)});
+    std::string line;
+    bool ok = false;
+    while (child.readLine(line, 600000)) {
+        if (line.rfind("result ", 0) != 0)
+            continue;
+        std::map<std::string, std::string> values;
+        std::istringstream pairs(line.substr(7));
+        std::string pair;
+        while (pairs >> pair) {
+            const auto equals = pair.find('=');
+            values[pair.substr(0, equals)] = pair.substr(equals + 1);
+        }
+        ok = values["ok"] == "1";
+        if (ok) {
+            figures.seconds.push_back(std::stod(values["seconds"]));
+            figures.senderCpu.push_back(std::stod(values["cpu"]));
+            figures.peakGrowth = std::max<std::size_t>(figures.peakGrowth, std::stoull(values["growth"]));
+            figures.resetWorked = figures.resetWorked && values["reset"] == "1";
+        }
+    }
+    const bool ended = child.wait() == 0;
+    if (ok)
+        figures.receiverCpu.push_back(receiverCpu() - receiverBefore);
+    return ended && ok;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t size = 64 * mib;
+    int runs = 3;
+    std::string child, target, fileName, only;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc)
+            return usage();
+        const std::string value = argv[++i];
+        if (option == "--size")
+            size = std::stoull(value) * mib;
+        else if (option == "--bytes")
+            size = std::stoull(value);
+        else if (option == "--runs")
+            runs = std::max(1, std::stoi(value));
+        else if (option == "--only")
+            only = value;
+        else if (option == "--child")
+            child = value;
+        else if (option == "--target")
+            target = value;
+        else if (option == "--file")
+            fileName = value;
+        else
+            return usage();
+    }
+    if (!child.empty())
+        return runChild(child, target, fileName, size);
+
+    const std::string directory = ChildProcess::ownDirectory();
+    char folder[] = "/tmp/kesp-bench-upload-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::cerr << "cannot create a temporary folder\n";
+        return 1;
+    }
+    fileName = std::string(folder) + "/image.qzw";
+    if (!writeImage(fileName, size)) {
+        std::cerr << "cannot write " << fileName << '\n';
+        return 1;
+    }
+
+    ChildProcess simulator({directory + "/kesp-device-sim", "--port", "0", "--announce-interval", "0"});
+    std::string line, simulatorPort;
+    while (simulatorPort.empty() && simulator.readLine(line, 10000)) {
+        if (line.rfind("ready port=", 0) == 0)
+            simulatorPort = line.substr(11);
+    }
+    if (simulatorPort.empty()) {
+        std::cerr << "kesp-device-sim did not get ready\n";
+        return 1;
+    }
+    TlsSink sink;
+
+    std::cout << "upload: " << size / mib << " MiB image to kesp-device-sim on ::1, " << runs
+              << " runs per sender, each sender in a child process\n";
+    std::map<std::string, Figures> figures;
+    bool allOk = true;
+    for (int run = 0; run < runs; ++run) {
+        for (const Variant& variant : variants) {
+            const std::string name = variant.name;
+            if (!only.empty() && name != only)
+                continue;
+            const bool plain = name == "tls";
+            const std::string port = plain ? std::to_string(sink.port()) : simulatorPort;
+            // The sink is a thread of this otherwise waiting process.
+            const std::function<double()> receiverCpu = plain ? std::function<double()>(&ProcessTimes::self)
+                                                              : [&] { return ProcessTimes::of(simulator.pid()); };
+            if (!runVariant(directory + "/bench-upload", name, port, fileName, size, receiverCpu, figures[name])) {
+                std::cerr << "upload: " << name << " failed in run " << run + 1 << '\n';
+                allOk = false;
+            }
+        }
+    }
+    simulator.terminate();
+    std::remove(fileName.c_str());
+    rmdir(folder);
+
+    auto mbps = [&](const std::string& name) {
+        const double seconds = median(figures[name].seconds);
+        return seconds > 0 ? static_cast<double>(size) / seconds / 1e6 : 0.0;
+    };
+    auto peakX = [&](const std::string& name) {
+        return static_cast<double>(figures[name].peakGrowth) / static_cast<double>(size);
+    };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+
+    std::printf("%-44s %8s %7s %10s %12s %9s %7s\n", "sender", "seconds", "MB/s", "sender CPU", "receiver CPU",
+                "peak MiB", "peak_x");
+    for (const Variant& variant : variants) {
+        const Figures& f = figures[variant.name];
+        std::printf("%-44s %8.3f %7.1f %9.3fs %11.3fs %9.1f %7.2f%s\n", variant.title, median(f.seconds),
+                    mbps(variant.name), median(f.senderCpu), median(f.receiverCpu),
+                    static_cast<double>(f.peakGrowth) / mib, peakX(variant.name),
+                    f.resetWorked ? "" : "  (peak not reset: may undercount)");
+    }
+    std::printf("seconds and MB/s: from the send until the receiver's answer; CPU: medians, the receiver's "
+                "over the whole connection\n(the simulator for the WebSocket senders, the sink for plain TLS); "
+                "peak: highest growth of the sender's resident set\nabove its size before the image was read, "
+                "as a multiple of the image\n");
+    const double ours = mbps("request");
+    std::printf("sendRequest vs plain TLS %.2f, vs Beast %.2f; sendFramed vs plain TLS %.2f, vs Beast %.2f\n",
+                ratio(ours, mbps("tls")), ratio(ours, mbps("beast")), ratio(mbps("framed"), mbps("tls")),
+                ratio(mbps("framed"), mbps("beast")));
+    std::printf("upload ours_vs_tls=%.2f ours_vs_beast=%.2f framed_vs_tls=%.2f framed_vs_beast=%.2f "
+                "procedure_vs_tls=%.2f peak_x=%.2f framed_peak_x=%.2f procedure_peak_x=%.2f beast_peak_x=%.2f "
+                "tls_peak_x=%.2f\n",
+                ratio(ours, mbps("tls")), ratio(ours, mbps("beast")), ratio(mbps("framed"), mbps("tls")),
+                ratio(mbps("framed"), mbps("beast")), ratio(mbps("procedure"), mbps("tls")), peakX("request"),
+                peakX("framed"), peakX("procedure"), peakX("beast"), peakX("tls"));
+    return allOk ? 0 : 1;
+}
