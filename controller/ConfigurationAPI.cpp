@@ -111,18 +111,12 @@ ConfigurationAPI::~ConfigurationAPI()
 
 void ConfigurationAPI::flushBeforeShutdown()
 {
+    // Runs until the client reports its end: its close frame and what was queued
+    // before it have left then. A client that already ended has nothing left to send.
     const auto deadline = std::chrono::steady_clock::now() + shutdownFlush;
-    const quint64 generation = clientGeneration;
-    auto ended = [&] {
-        for (const Event& event : events) {
-            if (event.kind == Event::Disconnected && event.generation == generation)
-                return true;
-        }
-        return false;
-    };
-    while (!ended() && std::chrono::steady_clock::now() < deadline) {
+    while (clientOpen && std::chrono::steady_clock::now() < deadline) {
         ioService.restart();
-        ioService.run_for(std::chrono::milliseconds(10));
+        ioService.run_one_for(std::chrono::milliseconds(10));
     }
 }
 
@@ -179,8 +173,10 @@ bool ConfigurationAPI::connect(const QString& uri)
         return false;
     }
     client->setObserver(this);
+    clientOpen = true;
     ioService.restart();
     if (!client->connect()) {
+        clientOpen = false;
         client->setObserver(nullptr);
         client.reset();
         return false;
@@ -226,6 +222,7 @@ void ConfigurationAPI::onDisconnected(kesp::connect::ConfigurationClient& ended)
 {
     // Each client reports at most one opening and one end.
     ended.setObserver(nullptr);
+    clientOpen = false;
     record(Event(Event::Disconnected, clientGeneration));
 }
 

@@ -114,6 +114,8 @@ private:
     kesp::connect::ConfigurationClient::CertificateCheck certificateCheck;
     // Tells the events of the current client from those of an earlier one.
     quint64 clientGeneration = 0;
+    // The current client has not reported its end yet.
+    bool clientOpen = false;
     std::deque<Event> events;
     bool deliveryPosted = false;
 };
