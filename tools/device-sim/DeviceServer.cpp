@@ -224,16 +224,19 @@ void DeviceServer::Private::onMessage(connection_hdl hdl, Server::message_ptr me
     Session* session = find(hdl);
     if (!session)
         return;
-    const std::string& bytes = message->get_payload();
+    std::string& bytes = message->get_raw_payload();
     if (message->get_opcode() != websocketpp::frame::opcode::binary) {
         log.receivedText(session->id, bytes.size());
         return;
     }
-    const auto request = kesp::connect::unframe(bytes);
+    auto request = kesp::connect::unframe(std::string_view(bytes).substr(0, kesp::connect::headerSize));
     if (!request) {
         log.receivedShort(session->id, bytes.size());
         return;
     }
+    // The payload moves out of the library's buffer: a firmware image is not copied again.
+    bytes.erase(0, kesp::connect::headerSize);
+    request->payload = std::move(bytes);
     log.received(session->id, *request);
     if (request->primitive == primitive::KALV)
         armKeepAlive(*session, milliseconds(request->correlationNumber));
