@@ -13,6 +13,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimerEvent>
 #include <QWindow>
 
@@ -100,6 +101,13 @@ const ConfigurationMap& MainWindow::configuration() const
 
 void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::ConfigurableDevice& device)
 {
+    // Discovery goes on while a question box waits for the user, and the device keeps
+    // announcing itself: those reports must not stack further boxes. The first device
+    // reported is the one configured.
+    if (admitting)
+        return;
+    const QScopedValueRollback<bool> admission(admitting, true);
+
     const std::string revisionBytes = device.firmwareRevision();
     const QString revision = QString::fromStdString(revisionBytes);
     const FirmwareVersion version(revisionBytes);

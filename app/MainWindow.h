@@ -72,4 +72,6 @@ private:
     int applyTimer = -1;
     int leaveTimer = -1;
     ConfigurationMap configuration_;
+    // True while a device's firmware is being judged, possibly with a box open.
+    bool admitting = false;
 };

@@ -47,6 +47,9 @@ void closeOnTerminationSignal(QWidget& window)
         char bytes[16];
         [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], bytes, sizeof bytes);
         window.close();
+        // A message box open at that moment runs an event loop of its own and would keep
+        // the program alive; exit() ends every running loop, the box's included.
+        QCoreApplication::exit(0);
     });
 }
 

@@ -60,6 +60,7 @@ private slots:
     void initTestCase();
     void admitsDevice_data();
     void admitsDevice();
+    void repeatedAnnouncementsAskOnlyOnce();
     void refusedDeviceEndsTheProgram_data();
     void refusedDeviceEndsTheProgram();
 };
@@ -99,6 +100,24 @@ void AdmissionTest::admitsDevice()
     auto* label = rig.window.findChild<QLabel*>("firmwareRevision");
     QVERIFY(label);
     QVERIFY2(label->text().contains(firmware), qPrintable(label->text()));
+}
+
+void AdmissionTest::repeatedAnnouncementsAskOnlyOnce()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    // The device goes on announcing itself while the user reads the question.
+    boxes.onBox = [&rig](const QString&, const QString&) {
+        rig.announce("2.0.0-beta2.5");
+        rig.announce("2.0.0-beta2.5");
+        QTest::qWait(500);
+    };
+    rig.announce("2.0.0-beta2.5");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::EditorPage), 15000);
+    QTest::qWait(300);
+    QCOMPARE(boxes.titles, QStringList{questionTitle});
+    QCOMPARE(rig.device.events("open").size(), 1);
 }
 
 void AdmissionTest::refusedDeviceEndsTheProgram_data()
