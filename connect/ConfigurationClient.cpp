@@ -270,10 +270,8 @@ void ConfigurationClient::Private::onMessage(Endpoint::message_ptr message)
     observer->onResponseReceived(q, header.primitive, header.correlationNumber, header.status, bytes);
 }
 
-void ConfigurationClient::Private::onKeepAliveDue(const boost::system::error_code& ec)
+void ConfigurationClient::Private::onKeepAliveDue(const boost::system::error_code&)
 {
-    if (ec == asio::error::operation_aborted)
-        return; // cancelled or re-armed; the client may be gone
     // A longer interval governs one wait only; the cycle then returns to the usual one.
     q.keepAlive(keepAliveIntervalMs);
 }
@@ -411,7 +409,12 @@ void ConfigurationClient::keepAlive(std::uint32_t interval)
         return;
     }
     d->keepAliveTimer.expires_after(std::chrono::milliseconds(interval / 2));
-    d->keepAliveTimer.async_wait([this](const boost::system::error_code& ec) { d->onKeepAliveDue(ec); });
+    d->keepAliveTimer.async_wait([this](const boost::system::error_code& ec) {
+        // A cancelled wait completes after close() or after the client is gone: touch nothing.
+        if (ec == asio::error::operation_aborted)
+            return;
+        d->onKeepAliveDue(ec);
+    });
 }
 
 void ConfigurationClient::setObserver(Observer* observer)

@@ -67,7 +67,7 @@ struct ConfigurationDiscovery::Private
     void armReceive();
     void onReceived(const boost::system::error_code& ec, std::size_t size);
     void armRescan();
-    void onRescan(const boost::system::error_code& ec);
+    void onRescan(const boost::system::error_code&);
 
     ConfigurationDiscovery& q;
     udp::socket socket;
@@ -109,14 +109,15 @@ void ConfigurationDiscovery::Private::armReceive()
 {
     socket.async_receive_from(asio::buffer(receiveBuffer), senderEndpoint,
                               [this](const boost::system::error_code& ec, std::size_t size) {
+                                  // Closed by stop() or the destructor: this record may be gone.
+                                  if (ec == asio::error::operation_aborted)
+                                      return;
                                   onReceived(ec, size);
                               });
 }
 
 void ConfigurationDiscovery::Private::onReceived(const boost::system::error_code& ec, std::size_t size)
 {
-    if (ec == asio::error::operation_aborted)
-        return; // closed by stop() or the destructor; this record may be gone
     if (!ec) {
         const auto announcement = parseAnnouncement({receiveBuffer.data(), size});
         if (announcement && observer) {
@@ -133,12 +134,16 @@ void ConfigurationDiscovery::Private::onReceived(const boost::system::error_code
 void ConfigurationDiscovery::Private::armRescan()
 {
     rescanTimer.expires_after(interfaceRescanInterval);
-    rescanTimer.async_wait([this](const boost::system::error_code& ec) { onRescan(ec); });
+    rescanTimer.async_wait([this](const boost::system::error_code& ec) {
+        if (ec == asio::error::operation_aborted)
+            return; // cancelled by stop() or the destructor
+        onRescan(ec);
+    });
 }
 
-void ConfigurationDiscovery::Private::onRescan(const boost::system::error_code& ec)
+void ConfigurationDiscovery::Private::onRescan(const boost::system::error_code&)
 {
-    if (ec == asio::error::operation_aborted || !listening)
+    if (!listening)
         return;
     joinNewInterfaces();
     armRescan();

@@ -26,7 +26,7 @@ QString SimulatorProcess::executable()
 
 bool SimulatorProcess::start()
 {
-    QStringList arguments{"--listen", "::1", "--port", "0", "--announce-interval", "0",
+    QStringList arguments{"--exit-with-parent", "--listen", "::1", "--port", "0", "--announce-interval", "0",
                           "--log", logPath(), "--log-payloads"};
     arguments += arguments_;
     process_.start(executable(), arguments);

@@ -64,6 +64,8 @@ const char usageText[] =
     "  --tls VERSION             accept only TLS VERSION (1.1, 1.2 or 1.3; 1.1 plays an old\n"
     "                            device that a current client refuses)\n"
     "\n"
+    "  --exit-with-parent        end when the process that started it ends (for tests, so a\n"
+    "                            crashed test leaves no simulator behind)\n"
     "  --help                    show this text\n";
 
 bool parseUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
@@ -135,6 +137,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
         }
         if (name == "--log-payloads") {
             options.logPayloads = true;
+            continue;
+        }
+        if (name == "--exit-with-parent") {
+            options.exitWithParent = true;
             continue;
         }
         if (name == "--ignore-close") {

@@ -25,6 +25,7 @@ struct SimOptions
     std::string statusScriptFile;
     std::string logFile;
     bool logPayloads = false;
+    bool exitWithParent = false;
 
     // Faults. Primitives are keyed by the request they concern (SGRQ, not SGRS).
     std::set<std::uint32_t> noAnswer;

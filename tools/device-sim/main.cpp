@@ -16,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -113,6 +115,13 @@ int main(int argc, char* argv[])
     if (options->help) {
         std::fputs(SimOptions::usage(), stdout);
         return exitSuccess;
+    }
+    if (options->exitWithParent) {
+        // A test that crashes would otherwise leave the simulator holding its output pipe.
+        const pid_t parent = getppid();
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return exitSuccess;
     }
 
     SimulatedDevice::Map overrides;
