@@ -38,7 +38,7 @@ QByteArray image(int size)
     QByteArray bytes = imageMagic;
     bytes.reserve(size);
     for (int i = bytes.size(); i < size; ++i)
-        bytes.append(char((i * 7919) >> 3));
+        bytes.append(char((quint32(i) * 7919u) >> 3));
     return bytes;
 }
 
