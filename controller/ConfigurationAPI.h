@@ -101,6 +101,8 @@ private:
     void setState(const char* state);
     void handleFirmwareResult(std::uint16_t status);
     void flushBeforeShutdown();
+    void pumpBusy();
+    void setPumpInterval(int ms);
 
     const char* state_;
     boost::asio::io_context ioService;
@@ -118,4 +120,7 @@ private:
     bool clientOpen = false;
     std::deque<Event> events;
     bool deliveryPosted = false;
+    int pumpTimer = 0;
+    int pumpIntervalMs = 0;
+    int idlePolls = 0;
 };
