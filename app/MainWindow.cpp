@@ -19,7 +19,7 @@
 
 #include <cstdlib>
 
-Q_LOGGING_CATEGORY(kespApp, "kesp.app")
+Q_LOGGING_CATEGORY(kespApp, "kesp.app", QtInfoMsg)
 
 namespace primitive = kesp::connect::primitive;
 namespace correlation = kesp::connect::correlation;

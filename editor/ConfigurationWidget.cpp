@@ -22,7 +22,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(lcEditor, "kesp.editor")
+Q_LOGGING_CATEGORY(lcEditor, "kesp.editor", QtInfoMsg)
 
 namespace {
 
