@@ -10,6 +10,11 @@ IPv4AddressValidator::IPv4AddressValidator(QLineEdit* lineEdit, bool allowEmpty)
 
 QValidator::State IPv4AddressValidator::validateInput(QString& input, int& /*pos*/) const
 {
+    return check(input, allowEmpty);
+}
+
+QValidator::State IPv4AddressValidator::check(const QString& input, bool allowEmpty)
+{
     if (input.isEmpty() && allowEmpty)
         return Acceptable;
 

@@ -15,6 +15,8 @@ public:
     IPv4AddressValidator(QLineEdit* lineEdit, bool allowEmpty);
 
     State validateInput(QString& input, int& pos) const override;
+    // The check itself, for a text that is not in a field (the command-line tool).
+    static State check(const QString& text, bool allowEmpty);
 
 private:
     bool allowEmpty;

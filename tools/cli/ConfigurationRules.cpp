@@ -1,6 +1,7 @@
 #include "ConfigurationRules.h"
 
 #include <editor/ConfigurationKeys.h>
+#include <widgets/IPv4AddressValidator.h>
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -54,19 +55,10 @@ const Rule* ruleFor(const QString& key)
     return nullptr;
 }
 
-// Four decimal parts of at most three digits, each 0 to 255: what the address fields accept.
+// The address fields' own rule: four decimal parts of at most three digits, 0 to 255.
 bool isIPv4Address(const QString& text)
 {
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4)
-        return false;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        if (part.isEmpty() || part.size() > 3 || !ok || value < 0 || value > 255)
-            return false;
-    }
-    return true;
+    return IPv4AddressValidator::check(text, false) == QValidator::Acceptable;
 }
 
 bool isNumberUpTo(const QString& text, uint maximum)
