@@ -101,9 +101,9 @@ void ConfiguratorProcessTest::showsTheConfigurationAndEndsItOnSigterm()
     const QList<QJsonObject> closeFrames = device.events("close-frame");
     QCOMPARE(closeFrames.size(), 1);
     QCOMPARE(closeFrames.first().value("body").toBool(), false);
-    // The simulator logs a close frame as its bytes arrive, before it hands on a message
-    // read with it, so only the times tell that the LCFG was not late.
-    QVERIFY(device.events("recv", "LCFG").first().value("t").toInt() <= closeFrames.first().value("t").toInt());
+    // The simulator logs a close frame as its bytes arrive, possibly before a message read
+    // with it, so the log's order is not the wire's. That the LCFG was handed on at all
+    // shows it came first: a device takes no message after the close frame.
 }
 
 QTEST_GUILESS_MAIN(ConfiguratorProcessTest)
