@@ -273,14 +273,18 @@ TEST(DeviceSimProtocol, answersEachRequestAndKeepsTheConfigurationAcrossConnecti
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
         return std::regex_search(line, std::regex(
             "\"event\":\"recv\",\"conn\":1,\"primitive\":\"KALV\",\"correlation\":8000,"
-            "\"status\":0,\"length\":0,\"sha256\":\"e3b0c442[0-9a-f]{56}\""));
+            "\"status\":0,\"length\":0"));
     }));
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
         return line.find("\"event\":\"send\",\"conn\":1,\"primitive\":\"SSCS\",\"correlation\":2,"
                          "\"status\":1,\"length\":0") != std::string::npos;
     }));
-    // Payloads, and with them the secrets, stay out of the log unless asked for.
+    // Payloads, and with them the secrets, stay out of the log unless asked for; so do
+    // digests of key=value payloads, which a short PIN would not survive.
     for (const auto& line : log) {
+        if (line.find("\"primitive\":\"FURQ\"") == std::string::npos) {
+            EXPECT_EQ(line.find("\"sha256\""), std::string::npos) << line;
+        }
         EXPECT_EQ(line.find("Geheim-77"), std::string::npos) << line;
         EXPECT_EQ(line.find("\"payload\""), std::string::npos) << line;
     }

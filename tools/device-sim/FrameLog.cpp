@@ -2,6 +2,8 @@
 
 #include "Digest.h"
 
+#include <connect/Protocol.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -131,8 +133,11 @@ void FrameLog::frame(const char* event, unsigned id, const kesp::connect::Messag
                          jsonString(kesp::connect::primitiveName(message.primitive)) +
                          ",\"correlation\":" + std::to_string(message.correlationNumber) +
                          ",\"status\":" + std::to_string(message.status) +
-                         ",\"length\":" + std::to_string(message.payload.size()) +
-                         ",\"sha256\":\"" + Digest::sha256Hex(message.payload) + "\"";
+                         ",\"length\":" + std::to_string(message.payload.size());
+    // A firmware image is identified by its digest. Key=value payloads get none: the
+    // digest of a short text holding a PIN is as good as the PIN.
+    if (message.primitive == kesp::connect::primitive::FURQ)
+        fields += ",\"sha256\":\"" + Digest::sha256Hex(message.payload) + "\"";
     if (logPayloads_)
         fields += ",\"payload\":" + jsonString(message.payload);
     write(fields);
