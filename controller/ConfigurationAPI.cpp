@@ -3,9 +3,7 @@
 #include "ControllerLog.h"
 
 #include <connect/Framing.h>
-#include <connect/Log.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>

@@ -2,7 +2,6 @@
 
 #include <controller/ConfigurationAPI.h>
 
-#include <QCommandLineOption>
 #include <QObject>
 #include <QString>
 
