@@ -5,6 +5,7 @@
 #include <connect/Protocol.h>
 #include <controller/ConfigurationPayload.h>
 #include <editor/ConfigurationWidget.h>
+#include <kesp/ToolVersion.h>
 #include <widgets/AnimatedIconWidget.h>
 #include <widgets/FirmwareInstallDialog.h>
 #include <widgets/FirmwareUploadDialog.h>
@@ -26,8 +27,6 @@ namespace correlation = kesp::connect::correlation;
 
 namespace {
 
-const char toolVersion[] = "1.0.3";
-
 constexpr int statusInterval = 2000;
 // A write the device answers within this time never shows the applying page, so a
 // quick apply does not flicker.
@@ -47,7 +46,7 @@ MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
     , controller_(nullptr, {}, discoveryPort)
 {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(toolVersion)));
+    setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(kesp::toolVersion)));
     setFixedSize(800, 600);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

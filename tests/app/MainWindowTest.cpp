@@ -2,12 +2,14 @@
 // of a configuration, checked on the wire through the router's frame log.
 #include "WindowRig.h"
 
+#include <kesp/ToolVersion.h>
 #include <resources/KespResources.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -64,7 +66,8 @@ void MainWindowTest::followsTheCycleFromAnnouncementToEditor()
 {
     WindowRig rig;
     QVERIFY(rig.device.start());
-    QCOMPARE(rig.window.windowTitle(), QString("KESP Rovured Konfigurationstool v1.0.3"));
+    QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(kesp::toolVersion).hasMatch());
+    QCOMPARE(rig.window.windowTitle(), QString("KESP Rovured Konfigurationstool v%1").arg(kesp::toolVersion));
     QCOMPARE(rig.window.size(), QSize(800, 600));
     QCOMPARE(rig.window.minimumSize(), rig.window.maximumSize());
     QVERIFY(!(rig.window.windowFlags() & Qt::WindowContextHelpButtonHint));
