@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ConfigurationMap.h"
+#include "model/ConfigurationMap.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -65,6 +65,13 @@ private slots:
     void setHasNoChanges_();
 
 private:
+    // The first field whose text may not be written, and why (German, for the user).
+    struct InvalidField_
+    {
+        QLineEdit* field = nullptr;
+        QString reason;
+    };
+
     QWidget* createMobilePage();
     QWidget* createPort1Page();
     QWidget* createLanPage();
@@ -83,6 +90,8 @@ private:
     void setWanAddressFieldsEnabled(bool enabled);
     void recolorWifiKey();
     void showPinWarning();
+    InvalidField_ firstInvalidField() const;
+    QString invalidFieldText(const InvalidField_& invalid) const;
     void onPinWarningClosed();
 
     QListWidget* pageSelector = nullptr;
