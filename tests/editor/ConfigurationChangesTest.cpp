@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -297,6 +298,13 @@ void ConfigurationChangesTest::textFieldsRefuseControlCharacters()
     QCOMPARE(field->text(), before);
     field->insert(pasted);
     QCOMPARE(field->text(), before);
+    // Without its control character the same text goes in: the paste itself works.
+    QString clean = pasted;
+    clean.remove(QRegularExpression(QStringLiteral("[\\x00-\\x1f]")));
+    QApplication::clipboard()->setText(clean);
+    field->selectAll();
+    field->paste();
+    QCOMPARE(field->text(), clean);
 
     bool configIsValid = false;
     const ConfigurationMap collected = editor.collectConfiguration(loaded, configIsValid);
