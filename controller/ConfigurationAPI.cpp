@@ -380,7 +380,10 @@ void ConfigurationAPI::updateFirmware()
                                         "Stromzufuhr während des Vorgangs nicht Trennen!"));
         else
             QMessageBox::critical(dialogParent, tr("Firmware aktualisieren"),
-                                  tr("Die Firmware konnte nicht aktualisiert werden."));
+                                  firmwareImageProblem_ == FirmwareImage::Problem::None
+                                      ? tr("Die Firmware konnte nicht aktualisiert werden.")
+                                      : tr("Die Firmware konnte nicht aktualisiert werden.") + QLatin1String("\n\n")
+                                            + FirmwareImage::describe(firmwareImageProblem_));
     };
     updateFirmware(std::move(started), std::move(finished));
 }

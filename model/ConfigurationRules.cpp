@@ -289,8 +289,19 @@ ConfigurationMap ConfigurationRules::derived(const ConfigurationMap& change, con
     return result;
 }
 
+QString ConfigurationRules::checkValue(const QString& key, const QString& value)
+{
+    return checkPairs({{key, value}}, {}, {}, false);
+}
+
 QString ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                         const QString& firmwareRevision)
+{
+    return checkPairs(change, current, firmwareRevision, true);
+}
+
+QString ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
+                                       const QString& firmwareRevision, bool whole)
 {
     ConfigurationMap resulting = current;
     for (auto it = change.cbegin(); it != change.cend(); ++it)
@@ -319,6 +330,8 @@ QString ConfigurationRules::checkChange(const ConfigurationMap& change, const Co
         if (!problem.isEmpty())
             return broken(problem);
     }
+    if (!whole)
+        return {};
     // Switching to a static setup (or the WAN port on with one) needs the addresses it
     // runs on, whether or not the change brings them.
     for (const char* key : {Keys::wanAddress, Keys::wanNetmask}) {

@@ -94,4 +94,12 @@ public:
     // broken rule as "key: rule".
     static QString checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                const QString& firmwareRevision = {});
+    // What can be judged of one pair without the router's configuration: the key, a
+    // control character, the value's kind. A pair that passes may still break a rule
+    // that depends on the rest (checkChange).
+    static QString checkValue(const QString& key, const QString& value);
+
+private:
+    static QString checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
+                              const QString& firmwareRevision, bool whole);
 };

@@ -29,6 +29,7 @@ class ConfigurationRulesTest : public QObject
 private slots:
     void judgesChanges_data();
     void judgesChanges();
+    void onePairIsJudgedWithoutTheRest();
     void derivesFollowingKeys_data();
     void derivesFollowingKeys();
     void formValueStandsForWhatTheFormShows_data();
@@ -137,6 +138,19 @@ void ConfigurationRulesTest::judgesChanges()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.contains(broken), qPrintable("\"" + problem + "\" does not say " + broken));
+}
+
+void ConfigurationRulesTest::onePairIsJudgedWithoutTheRest()
+{
+    // The router may hold the addresses a static setup needs; only the whole change
+    // against its configuration can tell.
+    QVERIFY(ConfigurationRules::checkValue("network.wan.proto", "static").isEmpty());
+    QVERIFY(!ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, {}).isEmpty());
+    QVERIFY(ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, pairs(staticWan)).isEmpty());
+    // What one pair shows by itself is refused by itself.
+    QVERIFY(ConfigurationRules::checkValue("wireless.radio0_ap.key", "12345678\nx=y").contains("control"));
+    QVERIFY(ConfigurationRules::checkValue("network.@switch_vlan[1].ports", "0 6t").contains("follows"));
+    QVERIFY(ConfigurationRules::checkValue("dhcp.lan.limit", "256").contains("0 to 255"));
 }
 
 void ConfigurationRulesTest::derivesFollowingKeys_data()

@@ -199,7 +199,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
         const QString value = pair.mid(equals + 1);
         // What can be judged without the router's configuration is judged before
         // connecting: a line break in a value never gets as far as a connection.
-        const QString broken = ConfigurationRules::checkChange({{key, value}}, {});
+        const QString broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
             std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(broken));
             return ExitStatus::usage;

@@ -99,6 +99,7 @@ private slots:
     void setWritesOnlyChangedPairsAndReadsThemBack();
     void setRefusesInvalidInputBeforeConnecting_data();
     void setRefusesInvalidInputBeforeConnecting();
+    void setJudgesAStaticSetupAsAWhole();
     void lineFeedInAValueNeverReachesTheRouter();
     void admitsRoutersByTheirFirmware_data();
     void admitsRoutersByTheirFirmware();
@@ -229,6 +230,28 @@ void KespCliTest::setRefusesInvalidInputBeforeConnecting()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(device.events("open").isEmpty());
+}
+
+void KespCliTest::setJudgesAStaticSetupAsAWhole()
+{
+    SimulatorProcess device;   // Port 1 is the WAN port, by DHCP
+    QVERIFY(device.start());
+    const Run bare = runCli({"set", "--device", device.uri(), "network.wan.proto=static"});
+    QCOMPARE(bare.exitCode, 2);
+    QVERIFY2(bare.err.contains("network.wan.ipaddr: an IPv4 address"), qPrintable(bare.err));
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+
+    QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.proto=static", "network.wan.ipaddr=10.1.1.2",
+                     "network.wan.netmask=255.0.0.0"})
+                 .exitCode,
+             0);
+    QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
+             QString("network.wan.ipaddr=10.1.1.2\nnetwork.wan.netmask=255.0.0.0\nnetwork.wan.proto=static\n"));
+
+    // Back to DHCP: the static addresses go with it, as in the window.
+    QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.proto=dhcp"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
+             QString("network.wan.ipaddr=\nnetwork.wan.netmask=\nnetwork.wan.proto=dhcp\n"));
 }
 
 void KespCliTest::lineFeedInAValueNeverReachesTheRouter()
