@@ -78,31 +78,32 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 {
     // Field order matters: setting a box runs its rule, which may empty or disable the
     // fields after it, so each box is set before the fields it governs.
-    const auto value = [&configuration](const char* key, const char* = nullptr) {
+    // A missing key reads as its default from the model's table.
+    const auto value = [&configuration](const char* key) {
         return Rules::effectiveValue(configuration, QLatin1String(key));
     };
     qCDebug(lcEditor) << "loading a configuration of" << configuration.size() << "keys";
 
-    const bool standbyOn = value(Keys::mobileDisabled, "0") == on;
+    const bool standbyOn = value(Keys::mobileDisabled) == on;
     standbyLabel->setVisible(standbyOn);
     standby->setVisible(standbyOn);
     standby->setChecked(standbyOn);
 
     // Older firmware does not know the key; leave it alone there.
     if (minimizeTraffic->isEnabledTo(this))
-        minimizeTraffic->setChecked(value(Keys::minimizeMobileTraffic, "0") == on);
+        minimizeTraffic->setChecked(value(Keys::minimizeMobileTraffic) == on);
 
     const QString pinCode = value(Keys::pinCode);
     pinEnabled->setChecked(!pinCode.isEmpty());
     pin->setText(pinCode);
     pin->setEchoMode(QLineEdit::PasswordEchoOnEdit);
-    apnAuto->setChecked(value(Keys::apnDetectionDisabled, "0") == off);
+    apnAuto->setChecked(value(Keys::apnDetectionDisabled) == off);
     setLoadedText(apn, value(Keys::apn));
     setLoadedText(apnUsername, value(Keys::apnUsername));
     setLoadedText(apnPassword, value(Keys::apnPassword));
 
-    wanEnabled->setChecked(value(Keys::wanDisabled, "0") == off);
-    wanDhcp->setChecked(value(Keys::wanProto, "dhcp") == QLatin1String("dhcp"));
+    wanEnabled->setChecked(value(Keys::wanDisabled) == off);
+    wanDhcp->setChecked(value(Keys::wanProto) == QLatin1String("dhcp"));
     setLoadedText(wanAddressFields[0], value(Keys::wanAddress));
     setLoadedText(wanAddressFields[1], value(Keys::wanNetmask));
     setLoadedText(wanAddressFields[2], value(Keys::wanGateway));
@@ -114,11 +115,11 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 
     setLoadedText(lanAddress, value(Keys::lanAddress));
     setLoadedText(lanNetmask, value(Keys::lanNetmask));
-    dhcpServerEnabled->setChecked(value(Keys::dhcpServerIgnore, "0") == off);
+    dhcpServerEnabled->setChecked(value(Keys::dhcpServerIgnore) == off);
     dhcpStart->setValue(int(qMin(unsignedNumber(value(Keys::dhcpStart)), uint(Rules::highestDhcpNumber))));
     dhcpLimit->setValue(int(qMin(unsignedNumber(value(Keys::dhcpLimit)), uint(Rules::highestDhcpNumber))));
 
-    wifiEnabled->setChecked(value(Keys::wifiDisabled, "1") == off);
+    wifiEnabled->setChecked(value(Keys::wifiDisabled) == off);
     setLoadedText(ssid, value(Keys::wifiSsid));
     setLoadedText(wifiKey, value(Keys::wifiKey));
     // setText() says nothing when the text stays the same, and the field starts out
@@ -126,13 +127,13 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     recolorWifiKey();
     // "auto" and other words read as 0, automatic. A channel above the ones offered
     // selects nothing; collecting then hands the stored value back untouched.
-    const uint channelNumber = unsignedNumber(value(Keys::wifiChannel, "0"));
+    const uint channelNumber = unsignedNumber(value(Keys::wifiChannel));
     channel->setCurrentIndex(channelNumber <= uint(Rules::highestChannel) ? int(channelNumber) : -1);
 
-    zepaEnabled->setChecked(value(Keys::zepaDisabled, "0") == off);
-    lanInternetAccess->setChecked(value(Keys::lanForwardingDest, "wan")
+    zepaEnabled->setChecked(value(Keys::zepaDisabled) == off);
+    lanInternetAccess->setChecked(value(Keys::lanForwardingDest)
                                   == QLatin1String("wan"));
-    smsCommands->setChecked(value(Keys::smsCommandsDisabled, "0") == off);
+    smsCommands->setChecked(value(Keys::smsCommandsDisabled) == off);
 
     // The rules above announced changes while loading; what was just loaded is by
     // definition unchanged.
