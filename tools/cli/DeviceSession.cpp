@@ -100,28 +100,29 @@ int DeviceSession::open()
             return ExitStatus::usage;
         }
     } else {
-        int refusal = ExitStatus::success;
+        // The report may also come after open() has returned; refusal_ outlives it.
+        refusal_ = ExitStatus::success;
         QObject::connect(api_.get(), &ConfigurationAPI::configurableObjectDetected, this,
-                         [this, &refusal](const QVariantMap& device) {
-                             if (refusal != ExitStatus::success)
-                                 return;   // the router keeps announcing itself
+                         [this](const QVariantMap& device) {
+                             // The router keeps announcing itself; the first report decides.
+                             if (refusal_ != ExitStatus::success || api_->state() != ConnectionState::discovering)
+                                 return;
                              firmwareRevision_ = device.value("firmwareRevision").toString();
                              say(QString("found %1 %2, firmware %3, at %4")
                                      .arg(device.value("model").toString(), device.value("serialNumber").toString(),
                                           firmwareRevision_, device.value("uri").toString()));
-                             refusal = admit(firmwareRevision_);
-                             if (refusal == ExitStatus::success)
+                             refusal_ = admit(firmwareRevision_);
+                             if (refusal_ == ExitStatus::success)
                                  api_->connect(device.value("uri").toString());
                          });
-        if (!waitFor([this, &refusal] { return api_->state() != ConnectionState::discovering
-                                               || refusal != ExitStatus::success; },
+        if (!waitFor([this] { return api_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
                      timeoutMs_)) {
             say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
                         "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
             return ExitStatus::noDevice;
         }
-        if (refusal != ExitStatus::success)
-            return refusal;
+        if (refusal_ != ExitStatus::success)
+            return refusal_;
     }
 
     // Connecting ends in "Connected" or "Idle"; the library's own timeouts bound it.

@@ -69,5 +69,7 @@ private:
     const char* command_ = "";
     bool interrupted_ = false;
     bool yes_ = false;
+    // Set when the router heard was refused by its firmware: the exit status.
+    int refusal_ = 0;
     QString firmwareRevision_;
 };
