@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 
@@ -40,8 +39,6 @@ constexpr int quietAfterIdlePolls = 40;
 // Closing the program must still deliver what it queued last (LCFG, the close frame):
 // nothing runs the io_context after the controller is gone.
 constexpr std::chrono::milliseconds shutdownFlush{1000};
-
-// A U-Boot legacy image begins with this number, big-endian.
 
 // A device report outlives the discovery callback in the event queue, so it keeps
 // copies of the values.
@@ -451,7 +448,8 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     reader.join();
 
     const std::size_t imageSize = message.size() - std::min(message.size(), kesp::connect::headerSize);
-    firmwareImageProblem_ = problem;
+    // A file that could not be read is no verdict on the image.
+    firmwareImageProblem_ = readOk ? problem : FirmwareImage::Problem::None;
     if (!readOk || problem != FirmwareImage::Problem::None) {
         qCWarning(kespController) << "not a usable firmware image:" << fileName << int(problem);
         finished(false);
