@@ -42,6 +42,24 @@ Run runCli(const QStringList& arguments, int timeoutMs = 30000)
     return run;
 }
 
+// A port free for TCP and UDP: the router serves on the port it announces to.
+quint16 freeSharedPort()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QTcpServer server;
+        QUdpSocket socket;
+        if (server.listen(QHostAddress::LocalHostIPv6, 0) && socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
+            return server.serverPort();
+    }
+    return 0;
+}
+
+QStringList announcing(quint16 port, const QString& firmware)
+{
+    return {"--port", QString::number(port), "--announce-port", QString::number(port), "--announce-interval", "1",
+            "--firmware", firmware};
+}
+
 quint16 freeUdpPort()
 {
     QUdpSocket socket;
@@ -101,6 +119,7 @@ private slots:
     void setRefusesInvalidInputBeforeConnecting();
     void setJudgesAStaticSetupAsAWhole();
     void lineFeedInAValueNeverReachesTheRouter();
+    void setKeepsToTheKeysTheFirmwareHas();
     void admitsRoutersByTheirFirmware_data();
     void admitsRoutersByTheirFirmware();
     void statusPrintsTheWindowsWords();
@@ -271,6 +290,21 @@ void KespCliTest::lineFeedInAValueNeverReachesTheRouter()
     QVERIFY(device.events("recv", "SSCQ").isEmpty());
 }
 
+void KespCliTest::setKeepsToTheKeysTheFirmwareHas()
+{
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    SimulatorProcess device(announcing(port, "2.0.0-beta1"));
+    QVERIFY(device.start());
+    const QStringList arguments{"set", "--port", QString::number(port), "--timeout", "10"};
+    const Run gated = runCli(arguments + QStringList{"kesp.status_checks.minimize_mobile_traffic=1"});
+    QCOMPARE(gated.exitCode, 2);
+    QVERIFY2(gated.err.contains("needs firmware newer than 2.0.0-beta1"), qPrintable(gated.err));
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+    QCOMPARE(runCli(arguments + QStringList{"kesp.zepa.disabled=1"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").size(), 1);
+}
+
 void KespCliTest::admitsRoutersByTheirFirmware_data()
 {
     QTest::addColumn<QString>("firmware");
@@ -295,17 +329,9 @@ void KespCliTest::admitsRoutersByTheirFirmware()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    // The router serves on the port it announces to, as a real one does.
-    quint16 port = 0;
-    for (int attempt = 0; attempt < 20 && !port; ++attempt) {
-        QTcpServer server;
-        QUdpSocket socket;
-        if (server.listen(QHostAddress::LocalHostIPv6, 0) && socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
-            port = server.serverPort();
-    }
+    const quint16 port = freeSharedPort();
     QVERIFY(port);
-    SimulatorProcess device({"--port", QString::number(port), "--announce-port", QString::number(port),
-                             "--announce-interval", "1", "--firmware", firmware});
+    SimulatorProcess device(announcing(port, firmware));
     QVERIFY(device.start());
     QStringList arguments{"get", "--port", QString::number(port), "--timeout", "10"};
     if (yes)
