@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/ConfigurationAPI.h"
-#include "controller/ConfigurationMap.h"
+#include "model/ConfigurationMap.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -72,6 +72,8 @@ private:
     int applyTimer = -1;
     int leaveTimer = -1;
     ConfigurationMap configuration_;
+    // The admitted device's firmware revision, for the rules that depend on it.
+    QString firmwareRevision;
     // True while a device's firmware is being judged, possibly with a box open.
     bool admitting = false;
 };

@@ -77,7 +77,7 @@ void AdmissionTest::admitsDevice_data()
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("release 2.0.0") << "2.0.0" << "" << QStringList();
     QTest::newRow("pre-release 2.0.0-beta2") << "2.0.0-beta2" << "" << QStringList();
-    QTest::newRow("3.0.0") << "3.0.0" << "" << QStringList();
+    QTest::newRow("2.0.9") << "2.0.9" << "" << QStringList();
     QTest::newRow("build 2.0.0-beta2.5, yes") << "2.0.0-beta2.5" << "yes" << QStringList{questionTitle};
     QTest::newRow("unreadable abc, yes") << "abc" << "yes" << QStringList{questionTitle};
 }
@@ -128,8 +128,11 @@ void AdmissionTest::refusedDeviceEndsTheProgram_data()
     QTest::newRow("build 2.0.0-beta2.5, no") << "2.0.0-beta2.5" << "no" << QStringList{questionTitle};
     QTest::newRow("unreadable abc, no") << "abc" << "no" << QStringList{questionTitle};
     QTest::newRow("2.1.0") << "2.1.0" << "" << QStringList{refusalTitle};
-    QTest::newRow("3.1.0") << "3.1.0" << "" << QStringList{refusalTitle};
-    QTest::newRow("build 2.1.0-beta1.3, yes") << "2.1.0-beta1.3" << "yes" << QStringList{questionTitle, refusalTitle};
+    QTest::newRow("2.1.0-beta1") << "2.1.0-beta1" << "" << QStringList{refusalTitle};
+    QTest::newRow("3.0.0") << "3.0.0" << "" << QStringList{refusalTitle};
+    QTest::newRow("10.0.0") << "10.0.0" << "" << QStringList{refusalTitle};
+    // Too new whatever the answer would be: refused without the question.
+    QTest::newRow("build 2.1.0-beta1.3") << "2.1.0-beta1.3" << "yes" << QStringList{refusalTitle};
 }
 
 void AdmissionTest::refusedDeviceEndsTheProgram()

@@ -1,12 +1,12 @@
 #include "ConfigurationCommands.h"
 
-#include "ConfigurationRules.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
 
-#include <controller/ConfigurationPayload.h>
-#include <controller/StatusTexts.h>
+#include <model/ConfigurationPayload.h>
+#include <model/ConfigurationRules.h>
+#include <model/StatusTexts.h>
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -197,9 +197,11 @@ int ConfigurationCommands::set(const QStringList& arguments)
         }
         const QString key = pair.left(equals);
         const QString value = pair.mid(equals + 1);
-        const QString broken = ConfigurationRules::check(key, value);
+        // What can be judged without the router's configuration is judged before
+        // connecting: a line break in a value never gets as far as a connection.
+        const QString broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s: %s\n", qPrintable(key), qPrintable(broken));
+            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(broken));
             return ExitStatus::usage;
         }
         requested.insert(key, value);
@@ -208,15 +210,22 @@ int ConfigurationCommands::set(const QStringList& arguments)
         std::fprintf(stderr, "kesp-cli set: give at least one KEY=VALUE (try --help)\n");
         return ExitStatus::usage;
     }
-    const ConfigurationMap derived = ConfigurationRules::derived(requested);
-    for (auto it = derived.cbegin(); it != derived.cend(); ++it)
-        requested.insert(it.key(), it.value());
     const bool showSecrets = parser.isSet("show-secrets");
 
     return withSession(session, [&] {
         const auto before = readConfiguration(session);
         if (!before)
             return ExitStatus::connectionFailed;
+        // The keys that follow the requested ones, as the window writes them, and the
+        // rules that depend on the rest of the configuration and on the firmware.
+        const ConfigurationMap derived = ConfigurationRules::derived(requested, *before);
+        for (auto it = derived.cbegin(); it != derived.cend(); ++it)
+            requested.insert(it.key(), it.value());
+        const QString broken = ConfigurationRules::checkChange(requested, *before, session.firmwareRevision());
+        if (!broken.isEmpty()) {
+            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n", qPrintable(broken));
+            return ExitStatus::usage;
+        }
         const QString payload = ConfigurationPayload::changedPairs(*before, requested);
         if (payload.isEmpty()) {
             std::fprintf(stderr, "nothing to change: the router holds these values already\n");

@@ -48,9 +48,16 @@ public:
     bool interrupted() const { return interrupted_; }
 
     ConfigurationAPI& api() { return *api_; }
+    // As the router announced it; empty when it was given by --device, which skips
+    // discovery and with it the admission by firmware.
+    QString firmwareRevision() const { return firmwareRevision_; }
+    bool yes() const { return yes_; }
     const char* command() const { return command_; }
 
 private:
+    // 0 when a router with this firmware may be configured, otherwise the exit status
+    // after a message.
+    int admit(const QString& firmwareRevision) const;
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
     std::unique_ptr<ConfigurationAPI> api_;
@@ -61,4 +68,8 @@ private:
     int timeoutMs_ = 15000;
     const char* command_ = "";
     bool interrupted_ = false;
+    bool yes_ = false;
+    // Set when the router heard was refused by its firmware: the exit status.
+    int refusal_ = 0;
+    QString firmwareRevision_;
 };
