@@ -1,10 +1,14 @@
-// The program entry: the application, the one window, and a clean end on SIGINT and
-// SIGTERM, which close the window as its close button does.
+// The program entry: the command line, the application, the one window, and a clean
+// end on SIGINT and SIGTERM, which close the window as its close button does.
+#include "ApplicationSetup.h"
 #include "MainWindow.h"
 
+#include <kesp/ToolVersion.h>
 #include <resources/KespResources.h>
+#include <widgets/QtCompat.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -61,11 +65,65 @@ void closeOnTerminationSignal(QWidget&) {}
 } // namespace
 #endif
 
+namespace {
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Richtet einen KESP Rovured M ein, der über Port 2 mit diesem PC verbunden ist. "
+                "Drücken Sie kurz die Konfigurationstaste am Gerät; der Assistent findet es von selbst."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // Qt's own options (-platform, -style, ...) are written with one dash and whole words.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
+// --help and --version only print, so they must work without a display: they are
+// answered with a plain core application, before a widget application would
+// look for a screen and fail.
+bool asksOnlyForText(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    // Unknown options (Qt's own among them) are reported later, by process().
+    parser.parse(arguments);
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
+}
+
+void processCommandLine(QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    // Prints the help or the version and exits, or exits with status 1 on an unknown
+    // option; Qt's own options were taken out of the arguments by the application.
+    parser.process(application);
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kesp-configurator"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kesp::toolVersion));
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    nameApplication();
+    if (asksOnlyForText(argc, argv)) {
+        QCoreApplication application(argc, argv);
+        ApplicationSetup::installQtTranslations(application);
+        processCommandLine(application);
+        return 0;
+    }
+
+    QtCompat::prepareHighDpi();
     QApplication application(argc, argv);
+    ApplicationSetup::installQtTranslations(application);
+    processCommandLine(application);
     initKespResources();
 
     MainWindow window;
