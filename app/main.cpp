@@ -78,28 +78,43 @@ void describeCommandLine(QCommandLineParser& parser)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
 
-// --help and --version only print, so they must work without a display: they are
-// answered with a plain core application, before a widget application would
-// look for a screen and fail.
-bool asksOnlyForText(int argc, char* argv[])
+// Whether the arguments ask for --help or --version. Qt's own options (-platform and
+// the like) may stand beside them: nothing here refuses an unknown option.
+bool asksForHelpOrVersion(const QStringList& arguments)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     describeCommandLine(parser);
-    // Unknown options (Qt's own among them) are reported later, by process().
     parser.parse(arguments);
     return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
 }
 
-void processCommandLine(QCoreApplication& application)
+// Prints the help or the version and ends the program. The parser is described only
+// now, once Qt's translations are installed, so Qt's own option texts come in German.
+[[noreturn]] void answerHelpOrVersion(const QCoreApplication& application)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
-    // Prints the help or the version and exits, or exits with status 1 on an unknown
-    // option; Qt's own options were taken out of the arguments by the application.
+    parser.parse(application.arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    parser.showVersion();
+}
+
+// Exits with status 1 and a message on an option the program does not know; Qt's own
+// options were taken out of the arguments by the application.
+void refuseUnknownOptions(QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
     parser.process(application);
+}
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
 }
 
 void nameApplication()
@@ -113,17 +128,18 @@ void nameApplication()
 int main(int argc, char* argv[])
 {
     nameApplication();
-    if (asksOnlyForText(argc, argv)) {
+    // --help and --version only print, so they must work without a display: a plain
+    // core application answers them, before a widget application looks for a screen.
+    if (asksForHelpOrVersion(argumentList(argc, argv))) {
         QCoreApplication application(argc, argv);
         ApplicationSetup::installQtTranslations(application);
-        processCommandLine(application);
-        return 0;
+        answerHelpOrVersion(application);
     }
 
     QtCompat::prepareHighDpi();
     QApplication application(argc, argv);
     ApplicationSetup::installQtTranslations(application);
-    processCommandLine(application);
+    refuseUnknownOptions(application);
     initKespResources();
 
     MainWindow window;

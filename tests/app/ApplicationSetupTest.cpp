@@ -48,21 +48,21 @@ void ApplicationSetupTest::missingTranslationsLeaveQtsEnglishTexts()
 
 void ApplicationSetupTest::standardButtonsReadGerman_data()
 {
-    QTest::addColumn<QDialogButtonBox::StandardButton>("button");
+    QTest::addColumn<int>("button");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Yes") << QDialogButtonBox::Yes << "Ja";
-    QTest::newRow("No") << QDialogButtonBox::No << "Nein";
-    QTest::newRow("OK") << QDialogButtonBox::Ok << "OK";
-    QTest::newRow("Cancel") << QDialogButtonBox::Cancel << "Abbrechen";
-    QTest::newRow("Open") << QDialogButtonBox::Open << "Öffnen";
+    QTest::newRow("Yes") << int(QDialogButtonBox::Yes) << "Ja";
+    QTest::newRow("No") << int(QDialogButtonBox::No) << "Nein";
+    QTest::newRow("OK") << int(QDialogButtonBox::Ok) << "OK";
+    QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << "Abbrechen";
+    QTest::newRow("Open") << int(QDialogButtonBox::Open) << "Öffnen";
 }
 
 void ApplicationSetupTest::standardButtonsReadGerman()
 {
-    QFETCH(QDialogButtonBox::StandardButton, button);
+    QFETCH(int, button);
     QFETCH(QString, text);
     QVERIFY2(installGerman(), qPrintable("no qtbase_de.qm in " + QtCompat::translationsDirectory()));
-    QCOMPARE(buttonText(button), text);
+    QCOMPARE(buttonText(QDialogButtonBox::StandardButton(button)), text);
 }
 
 // The firmware image is chosen with Qt's own file dialog, which speaks German too.

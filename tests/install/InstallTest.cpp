@@ -18,6 +18,7 @@ private slots:
     void installedProgramsPrintTheirVersion_data();
     void installedProgramsPrintTheirVersion();
     void configuratorHelpNeedsNoDisplay();
+    void configuratorRefusesUnknownOptions();
     void cliManualPageIsBuiltFromItsHelp();
 
 private:
@@ -71,16 +72,20 @@ void InstallTest::installsWhereDebianExpects()
 void InstallTest::installedProgramsPrintTheirVersion_data()
 {
     QTest::addColumn<QString>("program");
-    QTest::newRow("kesp-configurator") << "kesp-configurator";
-    QTest::newRow("kesp-cli") << "kesp-cli";
-    QTest::newRow("kesp-device-sim") << "kesp-device-sim";
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("kesp-configurator") << "kesp-configurator" << QStringList{"--version"};
+    QTest::newRow("kesp-configurator beside Qt's options")
+        << "kesp-configurator" << QStringList{"-platform", "offscreen", "--version"};
+    QTest::newRow("kesp-cli") << "kesp-cli" << QStringList{"--version"};
+    QTest::newRow("kesp-device-sim") << "kesp-device-sim" << QStringList{"--version"};
 }
 
 void InstallTest::installedProgramsPrintTheirVersion()
 {
     QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
     int exitCode = -1;
-    const QString output = run(QDir(prefix).filePath("bin/" + program), {"--version"}, &exitCode);
+    const QString output = run(QDir(prefix).filePath("bin/" + program), arguments, &exitCode);
     QCOMPARE(exitCode, 0);
     QCOMPARE(output, QString("%1 %2\n").arg(program, kesp::toolVersion));
 }
@@ -92,6 +97,14 @@ void InstallTest::configuratorHelpNeedsNoDisplay()
     QCOMPARE(exitCode, 0);
     QVERIFY2(help.contains("--version") && help.contains("--help"), qPrintable(help));
     QVERIFY2(help.contains("Konfigurationstaste"), qPrintable(help));
+}
+
+void InstallTest::configuratorRefusesUnknownOptions()
+{
+    int exitCode = -1;
+    // Qt's own -platform is taken by the application; the other option is not known.
+    run(QDir(prefix).filePath("bin/kesp-configurator"), {"-platform", "offscreen", "--no-such-option"}, &exitCode);
+    QCOMPARE(exitCode, 1);
 }
 
 void InstallTest::cliManualPageIsBuiltFromItsHelp()
