@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "AppLog.h"
+
 #include <connect/Protocol.h>
 #include <controller/ConnectionState.h>
 #include <model/ConfigurationPayload.h>
@@ -10,18 +12,15 @@
 #include <widgets/AnimatedIconWidget.h>
 #include <widgets/FirmwareInstallDialog.h>
 #include <widgets/FirmwareUploadDialog.h>
+#include <widgets/QtCompat.h>
 
 #include <QCloseEvent>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimerEvent>
-#include <QWindow>
 
 #include <cstdlib>
-
-Q_LOGGING_CATEGORY(kespApp, "kesp.app", QtInfoMsg)
 
 namespace primitive = kesp::connect::primitive;
 namespace correlation = kesp::connect::correlation;
@@ -323,9 +322,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 {
     {
         QPainter painter(this);
-        QWindow* window = windowHandle();
-        const QPixmap pixmap = window ? background.pixmap(window, size()) : background.pixmap(size());
-        painter.drawPixmap(0, 0, pixmap);
+        painter.drawPixmap(0, 0, QtCompat::pixmap(background, *this, size()));
     }
     QStackedWidget::paintEvent(event);
 }

@@ -4,6 +4,7 @@
 #include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
 
+#include <app/ApplicationSetup.h>
 #include <resources/KespResources.h>
 
 #include <QLabel>
@@ -61,6 +62,7 @@ private slots:
     void admitsDevice_data();
     void admitsDevice();
     void repeatedAnnouncementsAskOnlyOnce();
+    void questionAnswersInGerman();
     void refusedDeviceEndsTheProgram_data();
     void refusedDeviceEndsTheProgram();
 };
@@ -120,6 +122,22 @@ void AdmissionTest::repeatedAnnouncementsAskOnlyOnce()
     QCOMPARE(rig.device.events("open").size(), 1);
 }
 
+// Qt's own texts on the standard buttons come from Qt's German translations, which the
+// program loads at start as this test program does.
+void AdmissionTest::questionAnswersInGerman()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    rig.announce("2.0.0-beta2.5");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::EditorPage), 15000);
+    QCOMPARE(boxes.titles, QStringList{questionTitle});
+    const QMap<QMessageBox::StandardButton, QString> buttons = boxes.buttonTexts.first();
+    QCOMPARE(buttons.value(QMessageBox::Yes), QString("Ja"));
+    QCOMPARE(buttons.value(QMessageBox::No), QString("Nein"));
+    QCOMPARE(buttons.size(), 2);
+}
+
 void AdmissionTest::refusedDeviceEndsTheProgram_data()
 {
     QTest::addColumn<QString>("firmware");
@@ -170,6 +188,8 @@ void AdmissionTest::refusedDeviceEndsTheProgram()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    if (!ApplicationSetup::installQtTranslations(application))
+        std::fprintf(stderr, "Qt's German translations are missing (Debian: qt6-translations-l10n)\n");
     initKespResources();
     if (argc == 4 && qstrcmp(argv[1], "--admission-child") == 0)
         return admissionChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));

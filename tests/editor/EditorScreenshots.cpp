@@ -4,6 +4,7 @@
 
 #include "editor/ConfigurationWidget.h"
 #include "resources/KespResources.h"
+#include "widgets/QtCompat.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,7 +35,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, background.pixmap(windowHandle(), size()));
+        painter.drawPixmap(0, 0, QtCompat::pixmap(background, *this, size()));
     }
 
 private:
@@ -91,8 +92,7 @@ int main(int argc, char* argv[])
     const QByteArray ratio = argv[2];
     // The scale factor must be known before the application starts.
     qputenv("QT_SCALE_FACTOR", ratio);
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QtCompat::prepareHighDpi();
     QApplication app(argc, argv);
     initKespResources();
 
