@@ -46,15 +46,16 @@ public:
     ConfigurationClient(const ConfigurationClient&) = delete;
     ConfigurationClient& operator=(const ConfigurationClient&) = delete;
 
-    // Starts the attempt; false only while the connection is closing.
+    // Starts the attempt; false once the connection is closing or has ended, since one
+    // client serves one attempt.
     bool connect();
     // Stops the keep-alive and sends a close frame without body. While the attempt is
     // still connecting it ends the attempt instead.
     void close();
     // Frames (status 0) and queues one binary message; true when queued.
     bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, const std::string& payload);
-    // Queues a message that already holds its 10 header bytes, without copying it (it
-    // is masked in place): the way to send a large firmware image.
+    // Queues a message that already holds its 10 header bytes, without copying it: the
+    // way to send a large firmware image.
     bool sendFramed(std::string&& message);
     // Sends KALV announcing interval ms and sends the next one after half of it.
     void keepAlive(std::uint32_t interval);
@@ -62,6 +63,18 @@ public:
 
     // The device certificate's SHA-256 fingerprint; empty until the connection opened.
     std::string peerCertificateFingerprint() const;
+
+    // How far the message now leaving has got. Messages are numbered from 1 in the
+    // order they were queued; message is 0 while none is being written.
+    struct SendProgress
+    {
+        std::uint64_t message = 0;
+        std::uint64_t sent = 0; // bytes of it handed to TLS, its header included
+        std::uint64_t size = 0;
+    };
+    SendProgress sendProgress() const;
+    // The number the last queued message got; 0 before the first.
+    std::uint64_t messagesQueued() const;
 
 private:
     struct Private;
