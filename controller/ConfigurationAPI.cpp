@@ -214,6 +214,25 @@ void ConfigurationAPI::timerEvent(QTimerEvent*)
         pumpBusy();
     else if (++idlePolls == quietAfterIdlePolls)
         setPumpInterval(quietPumpIntervalMs);
+    reportUploadProgress();
+}
+
+void ConfigurationAPI::reportUploadProgress()
+{
+    if (uploadMessage == 0 || !client || !clientOpen)
+        return;
+    const auto progress = client->sendProgress();
+    std::uint64_t sent = 0;
+    if (progress.message == uploadMessage)
+        sent = progress.sent;
+    else if (progress.message == 0 || progress.message > uploadMessage)
+        sent = uploadSize; // written in full, and what was queued after it as well
+    if (sent == uploadReported)
+        return;
+    uploadReported = sent;
+    if (sent == uploadSize)
+        uploadMessage = 0;
+    emit firmwareUploadProgress(static_cast<qint64>(sent), static_cast<qint64>(uploadSize));
 }
 
 void ConfigurationAPI::pumpBusy()
@@ -314,6 +333,7 @@ void ConfigurationAPI::deliver(const Event& event)
         setState(Connected);
         break;
     case Event::Disconnected:
+        uploadMessage = 0;
         setState(Idle);
         // An upload still waiting for its answer has failed; its dialog must not stay open.
         if (Finished finished = std::exchange(pendingFinished, nullptr))
@@ -451,6 +471,11 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     client->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
     kesp::connect::writeHeader(message.data(), kesp::connect::primitive::FURQ, kesp::connect::correlation::FURQ);
     qCInfo(kespController) << "uploading firmware image of" << imageSize << "bytes";
-    client->sendFramed(std::move(message));
+    uploadSize = message.size();
+    if (client->sendFramed(std::move(message))) {
+        uploadMessage = client->messagesQueued();
+        uploadReported = 0;
+        emit firmwareUploadProgress(0, static_cast<qint64>(uploadSize));
+    }
     return true;
 }
