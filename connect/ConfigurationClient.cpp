@@ -20,6 +20,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -168,11 +169,11 @@ public:
         }
     }
 
-    bool send(std::string&& message)
+    bool send(std::string&& message, std::string_view body = {}, std::shared_ptr<const void> bodyOwner = {})
     {
         if (state_ != State::Open)
             return false;
-        queue_.push_back(std::move(message));
+        queue_.push_back({std::move(message), body, std::move(bodyOwner)});
         ++queued_;
         if (!writing_)
             writeNext();
@@ -320,7 +321,9 @@ private:
         }
         writing_ = true;
         writtenBefore_ = ws_.next_layer().bytesWritten();
-        ws_.async_write(asio::buffer(queue_.front()),
+        const Outgoing& message = queue_.front();
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(message.head), asio::buffer(message.body)};
+        ws_.async_write(buffers,
                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
                             self->onWritten(ec);
                         });
@@ -365,7 +368,16 @@ private:
     tcp::resolver resolver_;
     WebSocket ws_;
     beast::flat_buffer incoming_;
-    std::deque<std::string> queue_;
+    // A message is its head and, when sent from memory the caller keeps, a body.
+    struct Outgoing
+    {
+        std::string head;
+        std::string_view body;
+        std::shared_ptr<const void> bodyOwner;
+        std::uint64_t size() const { return head.size() + body.size(); }
+    };
+
+    std::deque<Outgoing> queue_;
     Events* events_ = nullptr;
     State state_ = State::Created;
     bool abandoned_ = false;
@@ -485,6 +497,18 @@ bool ConfigurationClient::sendFramed(std::string&& message)
 {
     try {
         return d->connection->send(std::move(message));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber,
+                                      std::string_view payload, std::shared_ptr<const void> payloadOwner)
+{
+    try {
+        std::string header(headerSize, '\0');
+        writeHeader(header.data(), primitive, correlationNumber);
+        return d->connection->send(std::move(header), payload, std::move(payloadOwner));
     } catch (const std::exception&) {
         return false;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kesp::connect {
 
@@ -57,6 +58,12 @@ public:
     // Queues a message that already holds its 10 header bytes, without copying it: the
     // way to send a large firmware image.
     bool sendFramed(std::string&& message);
+    // Frames (status 0) and queues one binary message whose payload stays where it is:
+    // the bytes must stay valid and unchanged while payloadOwner is held, which the
+    // client does until the message has left. The way to send a firmware image straight
+    // from a mapped file, without reading it into memory of our own first.
+    bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, std::string_view payload,
+                     std::shared_ptr<const void> payloadOwner);
     // Sends KALV announcing interval ms and sends the next one after half of it.
     void keepAlive(std::uint32_t interval);
     void setObserver(Observer* observer);
