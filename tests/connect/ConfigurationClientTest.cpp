@@ -111,6 +111,7 @@ private slots:
     void withoutObserverConnectionStillKeptAlive();
     void certificateCheckRefusesOtherDevicesBeforeAnythingIsSent();
     void largeMessageLeavesWholeAndItsProgressCanBeFollowed();
+    void payloadKeptByItsOwnerLeavesUnchangedAndIsReleasedOnceSent();
 };
 
 void ConfigurationClientTest::firstKeepAliveFollowsWhatOnConnectedSentAndRepeatsEveryFourSeconds()
@@ -397,6 +398,43 @@ void ConfigurationClientTest::largeMessageLeavesWholeAndItsProgressCanBeFollowed
     QCOMPARE(received.value("sha256").toString(), QString::fromLatin1(digest));
     QVERIFY(pumpUntil([&] { return !recorder.responses.empty(); }));
     QCOMPARE(recorder.responses.back().primitive, primitive::FURS);
+}
+
+void ConfigurationClientTest::payloadKeptByItsOwnerLeavesUnchangedAndIsReleasedOnceSent()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = openTo(device, recorder);
+    QVERIFY(client);
+
+    auto image = std::make_shared<std::string>(3 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < image->size(); ++i)
+        (*image)[i] = static_cast<char>(i * 131 + (i >> 11));
+    const std::string copy = *image;
+    const std::weak_ptr<std::string> owner = image;
+    const std::string_view bytes(*image);
+    QVERIFY(client->sendRequest(primitive::FURQ, 0, bytes, std::move(image)));
+    QVERIFY(!owner.expired()); // the client holds it while the bytes leave
+    QVERIFY(pumpUntil([&] { return owner.expired(); }, 30000));
+
+    QVERIFY(pumpUntil([&] { return !device.events("recv", "FURQ").isEmpty(); }, 30000));
+    const QJsonObject received = device.events("recv", "FURQ").first();
+    QCOMPARE(received.value("correlation").toInt(), 0);
+    QCOMPARE(received.value("length").toVariant().toLongLong(), qint64(copy.size()));
+    QCOMPARE(received.value("sha256").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromRawData(copy.data(), int(copy.size())),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()));
+
+    // Refused like any other request once the connection has ended; the owner is let go.
+    client->close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    auto late = std::make_shared<std::string>("late");
+    const std::weak_ptr<std::string> lateOwner = late;
+    const std::string_view lateBytes(*late);
+    QVERIFY(!client->sendRequest(primitive::FURQ, 0, lateBytes, std::move(late)));
+    QVERIFY(lateOwner.expired());
 }
 
 QTEST_GUILESS_MAIN(ConfigurationClientTest)
