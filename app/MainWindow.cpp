@@ -246,8 +246,11 @@ void MainWindow::uploadFirmware(const QString& fileName)
 ConfigurationAPI::Started MainWindow::firmwareUploadStarted()
 {
     return [this] {
-        if (!uploadDialog)
+        if (!uploadDialog) {
             uploadDialog = new FirmwareUploadDialog(this);
+            connect(&controller_, &ConfigurationAPI::firmwareUploadProgress, uploadDialog,
+                    &FirmwareUploadDialog::setProgress);
+        }
         uploadDialog->setWindowModality(Qt::WindowModal);
         uploadDialog->open();
     };

@@ -1,62 +1,55 @@
 #include "ConfigurationClient.h"
 
+#include "DeviceUri.h"
 #include "Framing.h"
 #include "Log.h"
+#include "MeteredStream.h"
 #include "Protocol.h"
 
-#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <websocketpp/client.hpp>
-#include <websocketpp/config/asio_client.hpp>
-
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <deque>
 #include <system_error>
 
 namespace kesp::connect {
 
 namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
 
 namespace {
 
-// The library's TLS client, except that a device which leaves our close frame
-// unanswered is cut off after the close handshake timeout: by default the TLS shutdown
-// that follows would wait another 5 s for a device that no longer answers.
-struct ClientConfig : websocketpp::config::asio_tls_client
-{
-    using type = ClientConfig;
-    using base = websocketpp::config::asio_tls_client;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using WebSocket = websocket::stream<MeteredStream<TlsStream>>;
 
-    struct transport_config : base::transport_config
-    {
-        using concurrency_type = base::concurrency_type;
-        using alog_type = base::alog_type;
-        using elog_type = base::elog_type;
-        using request_type = base::request_type;
-        using response_type = base::response_type;
-        using socket_type = websocketpp::transport::asio::tls_socket::endpoint;
-
-        static const long timeout_socket_shutdown = 500;
-    };
-    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
-};
-
-using Endpoint = websocketpp::client<ClientConfig>;
-using ConnectionPtr = Endpoint::connection_ptr;
-using websocketpp::connection_hdl;
-using websocketpp::session::state::value;
-namespace state = websocketpp::session::state;
-
-// The device closes the handshake quickly; the library's default would keep a dead
-// connection for 5 s.
-constexpr long closeHandshakeTimeoutMs = 500;
+// Each stage of an attempt (TCP connect, TLS handshake, opening handshake) gets this long.
+constexpr auto stageTimeout = 5000ms;
+// The device closes the handshake quickly; a device that leaves our close frame (or
+// its TLS close that follows) unanswered for longer is cut off.
+constexpr auto closeTimeout = 500ms;
+// A device never sends anything near this; a larger message ends the connection.
+constexpr std::size_t maxIncomingMessage = 32000000;
+// A client frame is masked chunk by chunk into a buffer of this size on its way to
+// TLS, so a firmware image is never masked into a second copy of itself. Larger
+// chunks mean fewer trips through the TLS layer; TLS cuts records of 16 KiB anyway.
+constexpr std::size_t maskChunk = 256 * 1024;
 
 // The workarounds the device's TLS stack has always been offered, with SSLv3 and
 // TLS 1.0 refused. Everything newer that OpenSSL allows at its default security level
@@ -103,177 +96,339 @@ int verifyPinnedCertificate(int, X509_STORE_CTX* store)
     return 1;
 }
 
-// The WebSocket header of one unfragmented, masked binary client frame.
-std::string clientFrameHeader(std::uint64_t length, const unsigned char key[4])
+// The bytes a client frame of this payload size puts before it: two, the extended
+// length, the masking key.
+std::uint64_t clientFrameHeaderSize(std::uint64_t payload)
 {
-    constexpr unsigned char finalBinary = 0x82;
-    constexpr unsigned char masked = 0x80;
-    std::string header(1, static_cast<char>(finalBinary));
-    int lengthBytes = 0;
-    if (length < 126) {
-        header.push_back(static_cast<char>(masked | length));
-    } else if (length <= 0xFFFF) {
-        header.push_back(static_cast<char>(masked | 126));
-        lengthBytes = 2;
-    } else {
-        header.push_back(static_cast<char>(masked | 127));
-        lengthBytes = 8;
-    }
-    for (int i = lengthBytes - 1; i >= 0; --i)
-        header.push_back(static_cast<char>(length >> (8 * i)));
-    header.append(reinterpret_cast<const char*>(key), 4);
-    return header;
+    return 2 + (payload < 126 ? 0 : payload <= 0xFFFF ? 2 : 8) + 4;
 }
 
-// Byte i is XORed with key[i % 4]; eight bytes at a time, which the compiler vectorises.
-void maskInPlace(std::string& bytes, const unsigned char key[4])
+// What the connection tells the client object; cleared when the client is gone.
+class Events
 {
-    unsigned char repeated[8];
-    for (int i = 0; i < 8; ++i)
-        repeated[i] = key[i % 4];
-    std::uint64_t wideKey;
-    std::memcpy(&wideKey, repeated, sizeof wideKey);
-    char* data = bytes.data();
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word ^= wideKey;
-        std::memcpy(data + i, &word, sizeof word);
-    }
-    for (; i < size; ++i)
-        data[i] = static_cast<char>(data[i] ^ key[i % 4]);
-}
+public:
+    virtual ~Events() = default;
+    virtual void onOpened() = 0;
+    virtual void onEnded() = 0;
+    virtual void onMessage(const beast::flat_buffer& message) = 0;
+};
 
-bool isIpLiteral(std::string host)
+// The connection itself. It lives as long as an operation of its own is pending, which
+// may be longer than the client: a client destroyed while open still gets its close
+// frame out, with nobody left to tell.
+class Connection : public std::enable_shared_from_this<Connection>
 {
-    if (host.size() > 1 && host.front() == '[')
-        host = host.substr(1, host.size() - 2);
-    host = host.substr(0, host.find('%'));
-    boost::system::error_code ec;
-    asio::ip::make_address(host, ec);
-    return !ec;
-}
+public:
+    enum class State { Created, Connecting, Open, Closing, Closed };
 
-} // namespace
-
-struct ConfigurationClient::Private
-{
-    Private(ConfigurationClient& q, asio::io_context& ioContext, CertificateCheck check)
-        : q(q), keepAliveTimer(ioContext), certificateCheck(std::move(check))
+    Connection(asio::io_context& io, DeviceUri uri, ConfigurationClient::CertificateCheck check)
+        : uri_(std::move(uri))
+        , check_(std::move(check))
+        , tls_(makeTlsContext())
+        , resolver_(io)
+        , ws_(io, tls_)
     {
     }
 
-    std::shared_ptr<asio::ssl::context> onTlsInit();
-    void onTcpPreInit(connection_hdl handle);
-    void onOpen();
-    void onFail();
-    void onClose();
-    void onMessage(Endpoint::message_ptr message);
-    void onKeepAliveDue(const boost::system::error_code& ec);
-    void reportDisconnected();
+    void setEvents(Events* events) { events_ = events; }
+    State state() const { return state_; }
+    const std::string& fingerprint() const { return fingerprint_; }
 
-    ConfigurationClient& q;
-    Endpoint endpoint;
-    ConnectionPtr connection;
-    asio::steady_timer keepAliveTimer;
-    Observer* observer = nullptr;
+    void start()
+    {
+        state_ = State::Connecting;
+        resolver_.async_resolve(uri_.host, uri_.port,
+                                [self = shared_from_this()](const beast::error_code& ec,
+                                                            const tcp::resolver::results_type& endpoints) {
+                                    self->onResolved(ec, endpoints);
+                                });
+    }
 
-    CertificateCheck certificateCheck;
-    std::string fingerprint;
-    bool hostIsIpLiteral = false;
-    // close() during the attempt gave it up; an opening that still arrives is not reported.
-    bool abandoned = false;
-    bool disconnectReported = false;
+    // Ends the attempt, or starts the closing handshake once what was queued has left.
+    void close()
+    {
+        switch (state_) {
+        case State::Created:
+            state_ = State::Closed;
+            return;
+        case State::Connecting:
+            // Whatever stage is pending fails now; a stage that already completed sees
+            // abandoned_ and fails too. Either way the end is reported once.
+            abandoned_ = true;
+            resolver_.cancel();
+            beast::close_socket(beast::get_lowest_layer(ws_));
+            return;
+        case State::Open:
+            state_ = State::Closing;
+            if (!writing_)
+                startClosingHandshake();
+            return;
+        case State::Closing:
+        case State::Closed:
+            return;
+        }
+    }
+
+    bool send(std::string&& message, std::string_view body = {}, std::shared_ptr<const void> bodyOwner = {})
+    {
+        if (state_ != State::Open)
+            return false;
+        queue_.push_back({std::move(message), body, std::move(bodyOwner)});
+        ++queued_;
+        if (!writing_)
+            writeNext();
+        return true;
+    }
+
+    ConfigurationClient::SendProgress progress() const
+    {
+        ConfigurationClient::SendProgress progress;
+        if (!writing_)
+            return progress;
+        const std::uint64_t size = queue_.front().size();
+        const std::uint64_t handed = ws_.next_layer().bytesWritten() - writtenBefore_;
+        const std::uint64_t header = clientFrameHeaderSize(size);
+        progress.message = queued_ - queue_.size() + 1;
+        progress.size = size;
+        progress.sent = handed > header ? std::min(handed - header, size) : 0;
+        return progress;
+    }
+
+    std::uint64_t queued() const { return queued_; }
+
+private:
+    asio::ssl::context makeTlsContext()
+    {
+        asio::ssl::context context(asio::ssl::context::sslv23_client);
+        SSL_CTX* handle = context.native_handle();
+        SSL_CTX_set_options(handle, tlsOptions);
+        // The device presents a self-signed certificate and the program keeps no state in
+        // which to pin it, so it is not verified. A caller that knows the fingerprint pins it.
+        if (check_) {
+            SSL_CTX_set_ex_data(handle, certificateCheckIndex(), &check_);
+            SSL_CTX_set_verify(handle, SSL_VERIFY_PEER, verifyPinnedCertificate);
+        } else {
+            context.set_verify_mode(asio::ssl::verify_none);
+        }
+        return context;
+    }
+
+    bool failed(const beast::error_code& ec)
+    {
+        if (!ec && !abandoned_)
+            return false;
+        log(LogLevel::Debug, "client: connection attempt failed: "
+                                 + (abandoned_ ? std::string("given up") : ec.message()));
+        end();
+        return true;
+    }
+
+    void onResolved(const beast::error_code& ec, const tcp::resolver::results_type& endpoints)
+    {
+        if (failed(ec))
+            return;
+        auto& tcpStream = beast::get_lowest_layer(ws_);
+        tcpStream.expires_after(stageTimeout);
+        tcpStream.async_connect(endpoints, [self = shared_from_this()](const beast::error_code& ec,
+                                                                       const tcp::endpoint&) {
+            self->onTcpConnected(ec);
+        });
+    }
+
+    void onTcpConnected(const beast::error_code& ec)
+    {
+        if (failed(ec))
+            return;
+        auto& tcpStream = beast::get_lowest_layer(ws_);
+        // Small requests must not wait for Nagle's algorithm.
+        beast::error_code ignored;
+        tcpStream.socket().set_option(tcp::no_delay(true), ignored);
+        // TLS forbids an address as server name; a device may refuse such a hello.
+        TlsStream& tlsStream = ws_.next_layer().next_layer();
+        if (!uri_.hostIsIpLiteral)
+            SSL_set_tlsext_host_name(tlsStream.native_handle(), uri_.host.c_str());
+        tcpStream.expires_after(stageTimeout);
+        tlsStream.async_handshake(asio::ssl::stream_base::client,
+                                  [self = shared_from_this()](const beast::error_code& ec) {
+                                      self->onTlsHandshake(ec);
+                                  });
+    }
+
+    void onTlsHandshake(const beast::error_code& ec)
+    {
+        if (failed(ec))
+            return;
+        // From here the WebSocket stream keeps the time itself.
+        beast::get_lowest_layer(ws_).expires_never();
+        ws_.set_option(websocket::stream_base::timeout{stageTimeout, websocket::stream_base::none(), false});
+        ws_.read_message_max(maxIncomingMessage);
+        ws_.auto_fragment(false); // a device takes each message as one frame
+        ws_.write_buffer_bytes(maskChunk);
+        ws_.binary(true);
+        ws_.async_handshake(uri_.hostHeader(), uri_.resource,
+                            [self = shared_from_this()](const beast::error_code& ec) {
+                                self->onWebSocketHandshake(ec);
+                            });
+    }
+
+    void onWebSocketHandshake(const beast::error_code& ec)
+    {
+        if (failed(ec))
+            return;
+        state_ = State::Open;
+        // The handshake timeout now governs the closing handshake only.
+        ws_.set_option(websocket::stream_base::timeout{closeTimeout, websocket::stream_base::none(), false});
+        SSL* ssl = ws_.next_layer().next_layer().native_handle();
+        X509* certificate = SSL_get1_peer_certificate(ssl);
+        fingerprint_ = fingerprintOf(certificate);
+        X509_free(certificate);
+        log(LogLevel::Debug, "client: connected to " + uri_.host + " with " + SSL_get_version(ssl)
+                                 + ", certificate SHA-256 " + fingerprint_);
+        readNext();
+        if (events_)
+            events_->onOpened();
+    }
+
+    void readNext()
+    {
+        ws_.async_read(incoming_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void onRead(const beast::error_code& ec)
+    {
+        if (ec) {
+            if (ec != websocket::error::closed)
+                log(LogLevel::Debug, "client: connection ended: " + ec.message());
+            end();
+            return;
+        }
+        if (events_ && ws_.got_binary() && state_ != State::Closed)
+            events_->onMessage(incoming_);
+        incoming_.consume(incoming_.size());
+        if (state_ != State::Closed)
+            readNext();
+    }
+
+    void writeNext()
+    {
+        if (queue_.empty()) {
+            writing_ = false;
+            if (state_ == State::Closing)
+                startClosingHandshake();
+            return;
+        }
+        writing_ = true;
+        writtenBefore_ = ws_.next_layer().bytesWritten();
+        const Outgoing& message = queue_.front();
+        const std::array<asio::const_buffer, 2> buffers{asio::buffer(message.head), asio::buffer(message.body)};
+        ws_.async_write(buffers,
+                        [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                            self->onWritten(ec);
+                        });
+    }
+
+    void onWritten(const beast::error_code& ec)
+    {
+        queue_.pop_front();
+        if (ec) {
+            // The pending read reports the end of the connection.
+            writing_ = false;
+            queue_.clear();
+            return;
+        }
+        writeNext();
+    }
+
+    void startClosingHandshake()
+    {
+        // No status code: the close frame carries no body.
+        ws_.async_close(websocket::close_reason(),
+                        [self = shared_from_this()](const beast::error_code& ec) {
+                            if (ec)
+                                log(LogLevel::Debug, "client: closing handshake: " + ec.message());
+                            self->end();
+                        });
+    }
+
+    void end()
+    {
+        if (state_ == State::Closed)
+            return;
+        state_ = State::Closed;
+        beast::close_socket(beast::get_lowest_layer(ws_));
+        if (events_)
+            events_->onEnded();
+    }
+
+    DeviceUri uri_;
+    ConfigurationClient::CertificateCheck check_;
+    asio::ssl::context tls_;
+    tcp::resolver resolver_;
+    WebSocket ws_;
+    beast::flat_buffer incoming_;
+    // A message is its head and, when sent from memory the caller keeps, a body.
+    struct Outgoing
+    {
+        std::string head;
+        std::string_view body;
+        std::shared_ptr<const void> bodyOwner;
+        std::uint64_t size() const { return head.size() + body.size(); }
+    };
+
+    std::deque<Outgoing> queue_;
+    Events* events_ = nullptr;
+    State state_ = State::Created;
+    bool abandoned_ = false;
+    bool writing_ = false;
+    std::uint64_t queued_ = 0;
+    std::uint64_t writtenBefore_ = 0;
+    std::string fingerprint_;
 };
 
-std::shared_ptr<asio::ssl::context> ConfigurationClient::Private::onTlsInit()
-{
-    auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::sslv23_client);
-    SSL_CTX* handle = context->native_handle();
-    SSL_CTX_set_options(handle, tlsOptions);
-    // The device presents a self-signed certificate and the program keeps no state in
-    // which to pin it, so it is not verified. A caller that knows the fingerprint pins it.
-    if (certificateCheck) {
-        SSL_CTX_set_ex_data(handle, certificateCheckIndex(), &certificateCheck);
-        SSL_CTX_set_verify(handle, SSL_VERIFY_PEER, verifyPinnedCertificate);
-    } else {
-        context->set_verify_mode(asio::ssl::verify_none);
-    }
-    return context;
-}
+} // namespace
 
-void ConfigurationClient::Private::onTcpPreInit(connection_hdl handle)
+struct ConfigurationClient::Private : Events
 {
-    websocketpp::lib::error_code ignored;
-    ConnectionPtr con = endpoint.get_con_from_hdl(handle, ignored);
-    if (!con)
-        return;
-    // Small requests must not wait for Nagle's algorithm.
-    boost::system::error_code noDelayIgnored;
-    con->get_raw_socket().set_option(asio::ip::tcp::no_delay(true), noDelayIgnored);
-    // The library names the host as TLS server name even for an address, which TLS
-    // forbids; a device may refuse such a hello.
-    if (hostIsIpLiteral)
-        SSL_set_tlsext_host_name(con->get_socket().native_handle(), nullptr);
-}
+    Private(ConfigurationClient& q, asio::io_context& ioContext) : q(q), keepAliveTimer(ioContext) {}
 
-void ConfigurationClient::Private::onOpen()
+    void onOpened() override;
+    void onEnded() override;
+    void onMessage(const beast::flat_buffer& message) override;
+
+    ConfigurationClient& q;
+    std::shared_ptr<Connection> connection;
+    asio::steady_timer keepAliveTimer;
+    Observer* observer = nullptr;
+    bool endReported = false;
+};
+
+void ConfigurationClient::Private::onOpened()
 {
-    if (abandoned) {
-        websocketpp::lib::error_code ignored;
-        connection->close(websocketpp::close::status::going_away, "", ignored);
-        return;
-    }
-    X509* certificate = SSL_get1_peer_certificate(connection->get_socket().native_handle());
-    fingerprint = fingerprintOf(certificate);
-    X509_free(certificate);
-    log(LogLevel::Debug, "client: connected to " + connection->get_host() + ", certificate SHA-256 " + fingerprint);
-
     if (observer)
         observer->onConnected(q);
     q.keepAlive(keepAliveIntervalMs);
 }
 
-void ConfigurationClient::Private::onFail()
-{
-    log(LogLevel::Debug, "client: connection attempt failed: " + connection->get_ec().message());
-    reportDisconnected();
-}
-
-void ConfigurationClient::Private::onClose()
+void ConfigurationClient::Private::onEnded()
 {
     keepAliveTimer.cancel();
-    reportDisconnected();
-}
-
-void ConfigurationClient::Private::reportDisconnected()
-{
-    if (disconnectReported)
+    if (endReported)
         return;
-    disconnectReported = true;
+    endReported = true;
     if (observer)
         observer->onDisconnected(q);
 }
 
-void ConfigurationClient::Private::onMessage(Endpoint::message_ptr message)
+void ConfigurationClient::Private::onMessage(const beast::flat_buffer& message)
 {
-    if (!observer || message->get_opcode() != websocketpp::frame::opcode::binary)
+    if (!observer || message.size() < headerSize)
         return;
-    std::string& bytes = message->get_raw_payload();
-    if (bytes.size() < headerSize)
-        return;
-    Message header = *unframe(bytes.substr(0, headerSize));
-    // The payload stays where it is: a firmware-sized answer is not copied again.
-    bytes.erase(0, headerSize);
-    observer->onResponseReceived(q, header.primitive, header.correlationNumber, header.status, bytes);
-}
-
-void ConfigurationClient::Private::onKeepAliveDue(const boost::system::error_code&)
-{
-    // A longer interval governs one wait only; the cycle then returns to the usual one.
-    q.keepAlive(keepAliveIntervalMs);
+    const auto* bytes = static_cast<const char*>(message.data().data());
+    const Message header = *unframe(std::string_view(bytes, headerSize));
+    const std::string payload(bytes + headerSize, message.size() - headerSize);
+    observer->onResponseReceived(q, header.primitive, header.correlationNumber, header.status, payload);
 }
 
 ConfigurationClient::ConfigurationClient(const std::string& uri, asio::io_context& ioContext)
@@ -283,82 +438,43 @@ ConfigurationClient::ConfigurationClient(const std::string& uri, asio::io_contex
 
 ConfigurationClient::ConfigurationClient(const std::string& uri, asio::io_context& ioContext,
                                          CertificateCheck certificateCheck)
-    : d(std::make_unique<Private>(*this, ioContext, std::move(certificateCheck)))
+    : d(std::make_unique<Private>(*this, ioContext))
 {
-    Endpoint& endpoint = d->endpoint;
-    endpoint.clear_access_channels(websocketpp::log::alevel::all);
-    endpoint.get_elog().set_ostream(&std::cerr);
-
-    // The connection copies handlers and timeouts when it is created, and asks for its
-    // TLS context then: everything is set first.
-    endpoint.set_tls_init_handler([this](connection_hdl) { return d->onTlsInit(); });
-    endpoint.set_tcp_pre_init_handler([this](connection_hdl handle) { d->onTcpPreInit(handle); });
-    endpoint.set_open_handler([this](connection_hdl) { d->onOpen(); });
-    endpoint.set_fail_handler([this](connection_hdl) { d->onFail(); });
-    endpoint.set_close_handshake_timeout(closeHandshakeTimeoutMs);
-    endpoint.set_close_handler([this](connection_hdl) { d->onClose(); });
-    endpoint.set_message_handler([this](connection_hdl, Endpoint::message_ptr message) {
-        d->onMessage(std::move(message));
-    });
-    endpoint.init_asio(&ioContext);
-
-    websocketpp::lib::error_code ec;
-    d->connection = endpoint.get_connection(uri, ec);
-    if (ec)
-        throw std::system_error(ec);
-    d->hostIsIpLiteral = isIpLiteral(d->connection->get_host());
+    auto parsed = DeviceUri::parse(uri);
+    if (!parsed)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "unusable device URI");
+    d->connection = std::make_shared<Connection>(ioContext, std::move(*parsed), std::move(certificateCheck));
+    d->connection->setEvents(d.get());
 }
 
 ConfigurationClient::~ConfigurationClient()
 {
-    try {
-        close();
-    } catch (const std::exception& error) {
-        log(LogLevel::Warning, std::string("client: closing on destruction failed: ") + error.what());
-    }
-    // The connection outlives us while the io_context still holds its handlers, so that
-    // the close frame queued above can still leave; it must not call back into us then.
-    d->connection->set_open_handler(nullptr);
-    d->connection->set_fail_handler(nullptr);
-    d->connection->set_close_handler(nullptr);
-    d->connection->set_message_handler(nullptr);
-    d->connection->set_tcp_pre_init_handler(nullptr);
+    close();
+    // The connection outlives us while the io_context still holds its operations, so
+    // that the close frame queued above still leaves; it must not call back into us.
+    d->connection->setEvents(nullptr);
 }
 
 bool ConfigurationClient::connect()
 {
-    switch (d->connection->get_state()) {
-    case state::open:
+    switch (d->connection->state()) {
+    case Connection::State::Created:
+        d->connection->start();
         return true;
-    case state::closing:
-        return false;
-    case state::connecting:
-    case state::closed:
+    case Connection::State::Connecting:
+    case Connection::State::Open:
+        return true;
+    case Connection::State::Closing:
+    case Connection::State::Closed:
         break;
     }
-    d->endpoint.connect(d->connection);
-    return true;
+    return false;
 }
 
 void ConfigurationClient::close()
 {
     d->keepAliveTimer.cancel();
-    switch (d->connection->get_state()) {
-    case state::closing:
-    case state::closed:
-        return;
-    case state::connecting:
-        // The library refuses to close what is not open. Give the attempt up: the
-        // failure arrives as onDisconnected, and an opening that races it is closed.
-        d->abandoned = true;
-        d->connection->terminate(websocketpp::error::make_error_code(websocketpp::error::operation_canceled));
-        return;
-    case state::open:
-        break;
-    }
-    // "No status" sends a close frame without a body. The library refuses a reason
-    // without a code, so none is given.
-    d->connection->close(websocketpp::close::status::no_status, std::string());
+    d->connection->close();
 }
 
 bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber,
@@ -380,23 +496,19 @@ bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t cor
 bool ConfigurationClient::sendFramed(std::string&& message)
 {
     try {
-        if (d->connection->get_state() != state::open)
-            return false;
-        unsigned char key[4];
-        if (RAND_bytes(key, sizeof key) != 1)
-            return false;
-        Endpoint::message_ptr frame = d->connection->get_message(websocketpp::frame::opcode::binary, 0);
-        if (!frame)
-            return false;
-        // Left to the library, a client frame is masked into a second buffer as large as
-        // the message: for a firmware image that doubles the memory and costs a slow
-        // byte-wise copy before the first byte leaves. So the frame is built here and
-        // masked in place, and the library sends a prepared frame as it is.
-        maskInPlace(message, key);
-        frame->set_header(clientFrameHeader(message.size(), key));
-        frame->get_raw_payload().swap(message);
-        frame->set_prepared(true);
-        return !d->connection->send(frame);
+        return d->connection->send(std::move(message));
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ConfigurationClient::sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber,
+                                      std::string_view payload, std::shared_ptr<const void> payloadOwner)
+{
+    try {
+        std::string header(headerSize, '\0');
+        writeHeader(header.data(), primitive, correlationNumber);
+        return d->connection->send(std::move(header), payload, std::move(payloadOwner));
     } catch (const std::exception&) {
         return false;
     }
@@ -413,7 +525,8 @@ void ConfigurationClient::keepAlive(std::uint32_t interval)
         // A cancelled wait completes after close() or after the client is gone: touch nothing.
         if (ec == asio::error::operation_aborted)
             return;
-        d->onKeepAliveDue(ec);
+        // A longer interval governs one wait only; the cycle then returns to the usual one.
+        keepAlive(keepAliveIntervalMs);
     });
 }
 
@@ -424,7 +537,17 @@ void ConfigurationClient::setObserver(Observer* observer)
 
 std::string ConfigurationClient::peerCertificateFingerprint() const
 {
-    return d->fingerprint;
+    return d->connection->fingerprint();
+}
+
+ConfigurationClient::SendProgress ConfigurationClient::sendProgress() const
+{
+    return d->connection->progress();
+}
+
+std::uint64_t ConfigurationClient::messagesQueued() const
+{
+    return d->connection->queued();
 }
 
 } // namespace kesp::connect

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace kesp::connect {
 
@@ -46,22 +47,41 @@ public:
     ConfigurationClient(const ConfigurationClient&) = delete;
     ConfigurationClient& operator=(const ConfigurationClient&) = delete;
 
-    // Starts the attempt; false only while the connection is closing.
+    // Starts the attempt; false once the connection is closing or has ended, since one
+    // client serves one attempt.
     bool connect();
     // Stops the keep-alive and sends a close frame without body. While the attempt is
     // still connecting it ends the attempt instead.
     void close();
     // Frames (status 0) and queues one binary message; true when queued.
     bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, const std::string& payload);
-    // Queues a message that already holds its 10 header bytes, without copying it (it
-    // is masked in place): the way to send a large firmware image.
+    // Queues a message that already holds its 10 header bytes, without copying it: the
+    // way to send a large firmware image.
     bool sendFramed(std::string&& message);
+    // Frames (status 0) and queues one binary message whose payload stays where it is:
+    // the bytes must stay valid and unchanged while payloadOwner is held, which the
+    // client does until the message has left. The way to send a firmware image straight
+    // from a mapped file, without reading it into memory of our own first.
+    bool sendRequest(std::uint32_t primitive, std::uint32_t correlationNumber, std::string_view payload,
+                     std::shared_ptr<const void> payloadOwner);
     // Sends KALV announcing interval ms and sends the next one after half of it.
     void keepAlive(std::uint32_t interval);
     void setObserver(Observer* observer);
 
     // The device certificate's SHA-256 fingerprint; empty until the connection opened.
     std::string peerCertificateFingerprint() const;
+
+    // How far the message now leaving has got. Messages are numbered from 1 in the
+    // order they were queued; message is 0 while none is being written.
+    struct SendProgress
+    {
+        std::uint64_t message = 0;
+        std::uint64_t sent = 0; // bytes of it handed to TLS, its header included
+        std::uint64_t size = 0;
+    };
+    SendProgress sendProgress() const;
+    // The number the last queued message got; 0 before the first.
+    std::uint64_t messagesQueued() const;
 
 private:
     struct Private;

@@ -17,7 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 
 namespace {
@@ -35,10 +40,28 @@ const char* const Connected = ConnectionState::connected;
 constexpr int busyPumpIntervalMs = 5;
 constexpr int quietPumpIntervalMs = 25;
 constexpr int quietAfterIdlePolls = 40;
+// The longest the GUI thread waits for the socket in one tick while an image leaves.
+constexpr std::chrono::milliseconds uploadSlice{10};
 
 // Closing the program must still deliver what it queued last (LCFG, the close frame):
 // nothing runs the io_context after the controller is gone.
 constexpr std::chrono::milliseconds shutdownFlush{1000};
+
+// Touching one byte in each page of a mapped file brings all of it in.
+constexpr qint64 pageSize = 4096;
+
+// Maps in every page of a mapped file, reading it from the disk where needed.
+void bringIn(const uchar* mapped, qint64 size)
+{
+#if defined(MADV_POPULATE_READ)
+    // One call does it; faulting the pages in one by one costs more.
+    if (madvise(const_cast<uchar*>(mapped), static_cast<std::size_t>(size), MADV_POPULATE_READ) == 0)
+        return;
+#endif
+    const auto* pages = static_cast<const volatile uchar*>(mapped);
+    for (qint64 at = 0; at < size; at += pageSize)
+        (void)pages[at];
+}
 
 // A device report outlives the discovery callback in the event queue, so it keeps
 // copies of the values.
@@ -209,10 +232,38 @@ bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const Q
 void ConfigurationAPI::timerEvent(QTimerEvent*)
 {
     ioService.restart();
+    if (uploadMessage != 0) {
+        // While an image leaves, each tick waits for the socket instead of polling it:
+        // between polls a few ms apart the socket would drain and stand idle, which
+        // cost a third of the throughput. The GUI still gets its turn between ticks.
+        ioService.run_for(uploadSlice);
+        reportUploadProgress();
+        setPumpInterval(uploadMessage != 0 ? 0 : busyPumpIntervalMs);
+        return;
+    }
     if (ioService.poll() > 0)
         pumpBusy();
     else if (++idlePolls == quietAfterIdlePolls)
         setPumpInterval(quietPumpIntervalMs);
+    reportUploadProgress();
+}
+
+void ConfigurationAPI::reportUploadProgress()
+{
+    if (uploadMessage == 0 || !client || !clientOpen)
+        return;
+    const auto progress = client->sendProgress();
+    std::uint64_t sent = 0;
+    if (progress.message == uploadMessage)
+        sent = progress.sent;
+    else if (progress.message == 0 || progress.message > uploadMessage)
+        sent = uploadSize; // written in full, and what was queued after it as well
+    if (sent == uploadReported)
+        return;
+    uploadReported = sent;
+    if (sent == uploadSize)
+        uploadMessage = 0;
+    emit firmwareUploadProgress(static_cast<qint64>(sent), static_cast<qint64>(uploadSize));
 }
 
 void ConfigurationAPI::pumpBusy()
@@ -313,6 +364,7 @@ void ConfigurationAPI::deliver(const Event& event)
         setState(Connected);
         break;
     case Event::Disconnected:
+        uploadMessage = 0;
         setState(Idle);
         // An upload still waiting for its answer has failed; its dialog must not stay open.
         if (Finished finished = std::exchange(pendingFinished, nullptr))
@@ -412,33 +464,47 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
         finished(false);
         return true;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(kespController) << "cannot open firmware image" << fileName << ":" << file.errorString();
+    auto file = std::make_shared<QFile>(fileName);
+    if (!file->open(QIODevice::ReadOnly)) {
+        qCWarning(kespController) << "cannot open firmware image" << fileName << ":" << file->errorString();
         return false;
     }
 
-    // The image is read straight behind room for the message header, so it travels to
-    // the socket without another copy. The read runs on a thread of its own while the
-    // event loop keeps the link alive; user input waits.
+    // The image goes out straight from the file's pages: mapped, not read into memory
+    // of our own, it costs neither a copy nor fresh zeroed pages, which together took
+    // more CPU than TLS itself. A file that cannot be mapped is read behind room for the
+    // message header instead. Either way this runs on a thread of its own, which also
+    // brings every mapped page in, so the sending GUI thread never waits for the disk;
+    // the event loop keeps the link alive meanwhile and user input waits.
     // The image is checked whole on the same thread (two CRC-32 over up to a few MB):
     // header, data and length exactly as kesp-cli checks them, so a truncated or
     // damaged download never reaches the router.
+    const qint64 fileSize = file->size();
+    const uchar* mapped = fileSize > 0 ? file->map(0, fileSize) : nullptr;
     std::string message;
     std::atomic<bool> readOk{false};
     FirmwareImage::Problem problem = FirmwareImage::Problem::NotAnImage;
     QEventLoop waitForRead;
     std::thread reader([&] {
         try {
-            const qint64 size = file.size();
-            message.resize(kesp::connect::headerSize + static_cast<std::size_t>(size));
-            const qint64 read = file.read(message.data() + kesp::connect::headerSize, size);
-            message.resize(kesp::connect::headerSize + static_cast<std::size_t>(std::max<qint64>(read, 0)));
-            readOk = read >= 0;
+            const char* image = nullptr;
+            qint64 size = -1;
+            if (mapped) {
+                bringIn(mapped, fileSize);
+                image = reinterpret_cast<const char*>(mapped);
+                size = fileSize;
+            } else {
+                message.resize(kesp::connect::headerSize + static_cast<std::size_t>(fileSize));
+                size = file->read(message.data() + kesp::connect::headerSize, fileSize);
+                message.resize(kesp::connect::headerSize + static_cast<std::size_t>(std::max<qint64>(size, 0)));
+                image = message.data() + kesp::connect::headerSize;
+            }
+            readOk = size >= 0;
+            // A firmware image is a few MB; what a QByteArray cannot even hold is no image.
             if (readOk)
-                problem = FirmwareImage(QByteArray::fromRawData(message.data() + kesp::connect::headerSize,
-                                                                int(read)))
-                              .problem();
+                problem = size > std::numeric_limits<int>::max()
+                    ? FirmwareImage::Problem::WrongLength
+                    : FirmwareImage(QByteArray::fromRawData(image, int(size))).problem();
         } catch (const std::bad_alloc&) {
             readOk = false;
         }
@@ -447,7 +513,9 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     waitForRead.exec(QEventLoop::ExcludeUserInputEvents);
     reader.join();
 
-    const std::size_t imageSize = message.size() - std::min(message.size(), kesp::connect::headerSize);
+    const char* image = mapped ? reinterpret_cast<const char*>(mapped) : message.data() + kesp::connect::headerSize;
+    const std::size_t imageSize = mapped ? static_cast<std::size_t>(fileSize)
+                                         : message.size() - std::min(message.size(), kesp::connect::headerSize);
     // A file that could not be read is no verdict on the image.
     firmwareImageProblem_ = readOk ? problem : FirmwareImage::Problem::None;
     if (!readOk || problem != FirmwareImage::Problem::None) {
@@ -466,8 +534,22 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     if (started)
         started();
     client->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
-    kesp::connect::writeHeader(message.data(), kesp::connect::primitive::FURQ, kesp::connect::correlation::FURQ);
     qCInfo(kespController) << "uploading firmware image of" << imageSize << "bytes";
-    client->sendFramed(std::move(message));
+    uploadSize = kesp::connect::headerSize + imageSize;
+    bool queued = false;
+    if (mapped) {
+        // The client keeps the file, and with it the mapping, until the image has left.
+        queued = client->sendRequest(kesp::connect::primitive::FURQ, kesp::connect::correlation::FURQ,
+                                     std::string_view(image, imageSize), std::move(file));
+    } else {
+        kesp::connect::writeHeader(message.data(), kesp::connect::primitive::FURQ, kesp::connect::correlation::FURQ);
+        queued = client->sendFramed(std::move(message));
+    }
+    if (queued) {
+        uploadMessage = client->messagesQueued();
+        uploadReported = 0;
+        setPumpInterval(0);
+        emit firmwareUploadProgress(0, static_cast<qint64>(uploadSize));
+    }
     return true;
 }

@@ -84,6 +84,10 @@ signals:
     void configurableDeviceDetected(const kesp::connect::ConfigurableDevice& device);
     void configurableObjectDetected(const QVariantMap& data);
     void responseReceived(int primitive, int correlationNumber, int status, const QString& payload);
+    // How much of the firmware image has been handed to TLS, in bytes of the FURQ
+    // message; emitted as it moves on, last with sent == total. The device answers
+    // only once it has checked all of it.
+    void firmwareUploadProgress(qint64 sent, qint64 total);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -104,6 +108,7 @@ private:
     void deliver(const Event& event);
     void setState(const char* state);
     void handleFirmwareResult(std::uint16_t status);
+    void reportUploadProgress();
     void flushBeforeShutdown();
     void pumpBusy();
     void setPumpInterval(int ms);
@@ -117,6 +122,11 @@ private:
     QPointer<QProgressDialog> progressDialog;
     Finished pendingFinished;
     FirmwareImage::Problem firmwareImageProblem_ = FirmwareImage::Problem::None;
+    // The client's number for the FURQ message on its way, 0 when none is; its size and
+    // how much of it was last reported.
+    std::uint64_t uploadMessage = 0;
+    std::uint64_t uploadSize = 0;
+    std::uint64_t uploadReported = 0;
 
     kesp::connect::ConfigurationClient::CertificateCheck certificateCheck;
     // Tells the events of the current client from those of an earlier one.

@@ -2,11 +2,17 @@
 
 #include "AnimatedIconWidget.h"
 #include "DialogPlacement.h"
+#include "KespColors.h"
+
+#include <QLabel>
 
 namespace {
 constexpr int dialogWidth = 400;
 constexpr int dialogHeight = 150;
 constexpr int frameInterval = 150;
+// A small line in the pictures' plain band between the moving dots and the request
+// not to unplug the device.
+const QRect progressArea(120, 110, 160, 13);
 } // namespace
 
 FirmwareUploadDialog::FirmwareUploadDialog(QWidget* parent)
@@ -23,6 +29,28 @@ FirmwareUploadDialog::FirmwareUploadDialog(QWidget* parent)
                                              QStringLiteral("png"));
     animation->setObjectName(QStringLiteral("uploadAnimation"));
     animation->setGeometry(0, 0, dialogWidth, dialogHeight);
+
+    // Hidden until the first figure arrives, so the dialog opens as the pictures alone.
+    progress_ = new QLabel(this);
+    progress_->setObjectName(QStringLiteral("uploadProgress"));
+    progress_->setAlignment(Qt::AlignCenter);
+    progress_->setGeometry(progressArea);
+    QFont small = progress_->font();
+    small.setPixelSize(10);
+    progress_->setFont(small);
+    QPalette palette = progress_->palette();
+    palette.setColor(QPalette::WindowText, KespColors::pictureText);
+    progress_->setPalette(palette);
+    progress_->hide();
+}
+
+void FirmwareUploadDialog::setProgress(qint64 sent, qint64 total)
+{
+    if (total <= 0)
+        return;
+    const qint64 percent = qBound<qint64>(0, sent * 100 / total, 100);
+    progress_->setText(tr("%1 %").arg(percent));
+    progress_->show();
 }
 
 FirmwareUploadDialog::~FirmwareUploadDialog() = default;

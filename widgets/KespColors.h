@@ -12,5 +12,7 @@ inline const QColor invalidInput(253, 206, 206);
 inline const QColor accent(29, 187, 247);
 // The empty track of the install progress bar, the navy of the picture band.
 inline const QColor progressTrack(15, 29, 46);
+// Small text over the pictures, such as the upload's percentage: their subtitles' grey.
+inline const QColor pictureText(190, 200, 212);
 
 } // namespace KespColors

@@ -28,7 +28,7 @@ UploadResult uploadWithSendRequest(const std::string& uri, const std::string& fi
 UploadResult uploadWithSendFramed(const std::string& uri, const std::string& fileName, std::size_t size);
 // A plain TLS stream to TlsSink, no WebSocket: the practical limit.
 UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size);
-// Boost.Beast's WebSocket client with its default settings, to the simulator.
+// Boost.Beast's WebSocket client with its default settings, as a user would write it.
 UploadResult uploadWithBeast(std::uint16_t port, const std::string& fileName, std::size_t size);
 // The whole firmware procedure: ConfigurationAPI::uploadFirmware from the file,
 // including reading it, polled by the controller's own timer.

@@ -1,11 +1,16 @@
-// Upload throughput and memory: one firmware-sized image sent to the simulated router
-// through ConfigurationClient (sendRequest and sendFramed), through the whole firmware
-// procedure of ConfigurationAPI, with Boost.Beast's WebSocket client, and over a plain
-// TLS stream to a sink of our own, the practical limit. Each sender runs in a child
-// process of its own so its peak memory is its own; the figures are medians (speed)
-// and maxima (memory) over the runs.
+// Upload throughput, sender CPU and memory: one firmware-sized image sent through
+// ConfigurationClient (sendRequest and sendFramed), through the whole firmware procedure
+// of ConfigurationAPI from a file, with Boost.Beast's WebSocket client as a user would
+// write it, and over a plain TLS stream, the practical limit. The first table measures
+// the senders: every WebSocket sender goes to a sink of ours that reads frames without
+// unmasking them, the plain stream to a plain TLS sink of the same cost, so the
+// receiver is not what is measured. The second table sends the same to the simulated
+// router, whose receive path costs far more. Each sender runs in a child process of its
+// own so its peak memory is its own; the figures are medians (speed, CPU) and maxima
+// (memory) over the runs.
 
 #include "TlsSink.h"
+#include "WebSocketSink.h"
 #include "UploadVariants.h"
 
 #include <ChildProcess.h>
@@ -195,11 +200,15 @@ int main(int argc, char** argv)
         std::cerr << "kesp-device-sim did not get ready\n";
         return 1;
     }
-    TlsSink sink;
+    TlsSink tlsSink;
+    WebSocketSink webSocketSink;
 
-    std::cout << "upload: " << size / mib << " MiB image to kesp-device-sim on ::1, " << runs
-              << " runs per sender, each sender in a child process\n";
-    std::map<std::string, Figures> figures;
+    std::cout << "upload: " << size / mib << " MiB image on ::1, " << runs
+              << " runs per sender and receiver, each sender in a child process\n";
+    // The sinks are threads of this otherwise waiting process.
+    const std::function<double()> sinkCpu = &ProcessTimes::self;
+    const std::function<double()> simulatorCpu = [&] { return ProcessTimes::of(simulator.pid()); };
+    std::map<std::string, Figures> toSink, toSimulator;
     bool allOk = true;
     for (int run = 0; run < runs; ++run) {
         for (const Variant& variant : variants) {
@@ -207,12 +216,16 @@ int main(int argc, char** argv)
             if (!only.empty() && name != only)
                 continue;
             const bool plain = name == "tls";
-            const std::string port = plain ? std::to_string(sink.port()) : simulatorPort;
-            // The sink is a thread of this otherwise waiting process.
-            const std::function<double()> receiverCpu = plain ? std::function<double()>(&ProcessTimes::self)
-                                                              : [&] { return ProcessTimes::of(simulator.pid()); };
-            if (!runVariant(directory + "/bench-upload", name, port, fileName, size, receiverCpu, figures[name])) {
-                std::cerr << "upload: " << name << " failed in run " << run + 1 << '\n';
+            const std::string sinkPort = std::to_string(plain ? tlsSink.port() : webSocketSink.port());
+            if (!runVariant(directory + "/bench-upload", name, sinkPort, fileName, size, sinkCpu, toSink[name])) {
+                std::cerr << "upload: " << name << " to the sink failed in run " << run + 1 << '\n';
+                allOk = false;
+            }
+            if (plain)
+                continue; // the simulator speaks WebSocket only
+            if (!runVariant(directory + "/bench-upload", name, simulatorPort, fileName, size, simulatorCpu,
+                            toSimulator[name])) {
+                std::cerr << "upload: " << name << " to the simulator failed in run " << run + 1 << '\n';
                 allOk = false;
             }
         }
@@ -221,37 +234,42 @@ int main(int argc, char** argv)
     std::remove(fileName.c_str());
     rmdir(folder);
 
-    auto mbps = [&](const std::string& name) {
+    auto mbps = [&](std::map<std::string, Figures>& figures, const std::string& name) {
         const double seconds = median(figures[name].seconds);
         return seconds > 0 ? static_cast<double>(size) / seconds / 1e6 : 0.0;
     };
-    auto peakX = [&](const std::string& name) {
+    auto peakX = [&](std::map<std::string, Figures>& figures, const std::string& name) {
         return static_cast<double>(figures[name].peakGrowth) / static_cast<double>(size);
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
-
-    std::printf("%-44s %8s %7s %10s %12s %9s %7s\n", "sender", "seconds", "MB/s", "sender CPU", "receiver CPU",
-                "peak MiB", "peak_x");
-    for (const Variant& variant : variants) {
-        const Figures& f = figures[variant.name];
-        std::printf("%-44s %8.3f %7.1f %9.3fs %11.3fs %9.1f %7.2f%s\n", variant.title, median(f.seconds),
-                    mbps(variant.name), median(f.senderCpu), median(f.receiverCpu),
-                    static_cast<double>(f.peakGrowth) / mib, peakX(variant.name),
-                    f.resetWorked ? "" : "  (peak not reset: may undercount)");
-    }
-    std::printf("seconds and MB/s: from the send until the receiver's answer; CPU: medians, the receiver's "
-                "over the whole connection\n(the simulator for the WebSocket senders, the sink for plain TLS); "
-                "peak: highest growth of the sender's resident set\nabove its size before the image was read, "
-                "as a multiple of the image\n");
-    const double ours = mbps("request");
-    std::printf("sendRequest vs plain TLS %.2f, vs Beast %.2f; sendFramed vs plain TLS %.2f, vs Beast %.2f\n",
-                ratio(ours, mbps("tls")), ratio(ours, mbps("beast")), ratio(mbps("framed"), mbps("tls")),
-                ratio(mbps("framed"), mbps("beast")));
-    std::printf("upload ours_vs_tls=%.2f ours_vs_beast=%.2f framed_vs_tls=%.2f framed_vs_beast=%.2f "
-                "procedure_vs_tls=%.2f peak_x=%.2f framed_peak_x=%.2f procedure_peak_x=%.2f beast_peak_x=%.2f "
-                "tls_peak_x=%.2f\n",
-                ratio(ours, mbps("tls")), ratio(ours, mbps("beast")), ratio(mbps("framed"), mbps("tls")),
-                ratio(mbps("framed"), mbps("beast")), ratio(mbps("procedure"), mbps("tls")), peakX("request"),
-                peakX("framed"), peakX("procedure"), peakX("beast"), peakX("tls"));
+    auto table = [&](const char* heading, std::map<std::string, Figures>& figures) {
+        std::printf("\n%s\n%-44s %8s %7s %10s %12s %9s %7s\n", heading, "sender", "seconds", "MB/s", "sender CPU",
+                    "receiver CPU", "peak MiB", "peak_x");
+        for (const Variant& variant : variants) {
+            if (!figures.count(variant.name))
+                continue;
+            const Figures& f = figures[variant.name];
+            std::printf("%-44s %8.3f %7.1f %9.3fs %11.3fs %9.1f %7.2f%s\n", variant.title, median(f.seconds),
+                        mbps(figures, variant.name), median(f.senderCpu), median(f.receiverCpu),
+                        static_cast<double>(f.peakGrowth) / mib, peakX(figures, variant.name),
+                        f.resetWorked ? "" : "  (peak not reset: may undercount)");
+        }
+    };
+    table("to the benchmark's sinks (WebSocket frames read without unmasking; plain TLS for the last row)", toSink);
+    table("to kesp-device-sim (its receive path included)", toSimulator);
+    std::printf("\nseconds and MB/s: from the send until the receiver's answer; CPU: medians, the receiver's "
+                "over the whole connection; peak: highest growth of the sender's resident set above its size "
+                "before the image was read, as a multiple of the image\n");
+    const double tlsCpu = median(toSink["tls"].senderCpu);
+    std::printf("to the simulator: sendRequest %.2f of Beast's throughput, the procedure %.2f\n",
+                ratio(mbps(toSimulator, "request"), mbps(toSimulator, "beast")),
+                ratio(mbps(toSimulator, "procedure"), mbps(toSimulator, "beast")));
+    std::printf("upload procedure_vs_tls=%.2f procedure_cpu_x=%.2f request_vs_tls=%.2f peak_x=%.2f "
+                "framed_vs_tls=%.2f beast_vs_tls=%.2f request_cpu_x=%.2f request_peak_x=%.2f\n",
+                ratio(mbps(toSink, "procedure"), mbps(toSink, "tls")),
+                ratio(median(toSink["procedure"].senderCpu), tlsCpu),
+                ratio(mbps(toSink, "request"), mbps(toSink, "tls")), peakX(toSink, "procedure"),
+                ratio(mbps(toSink, "framed"), mbps(toSink, "tls")), ratio(mbps(toSink, "beast"), mbps(toSink, "tls")),
+                ratio(median(toSink["request"].senderCpu), tlsCpu), peakX(toSink, "request"));
     return allOk ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 #include <widgets/FirmwareUploadDialog.h>
 
 #include <QCryptographicHash>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -68,12 +69,25 @@ void FirmwareUpdateTest::uploadsTheImageAfterTheLongKeepAlive()
     QVERIFY(rig.showConfiguration());
     MessageBoxAnswerer boxes;
     const QByteArray bytes = image(3 * 1024 * 1024 + 17);
+    QSignalSpy progress(&rig.window.controller(), &ConfigurationAPI::firmwareUploadProgress);
     rig.window.uploadFirmware(writeFile("good.qzw", bytes));
 
     auto* upload = rig.window.findChild<FirmwareUploadDialog*>();
     QVERIFY(upload);
     QTRY_VERIFY_WITH_TIMEOUT(isShown(rig.window.findChild<FirmwareInstallDialog*>()), 20000);
     QVERIFY(!upload->isVisible());
+
+    // The upload's progress, in bytes of the FURQ message: from nothing to all of it,
+    // never backwards, and the dialog's line says where it got to.
+    const qint64 message = bytes.size() + 10;
+    QVERIFY(progress.size() >= 2);
+    QCOMPARE(progress.first(), (QList<QVariant>{qint64(0), message}));
+    QCOMPARE(progress.last(), (QList<QVariant>{message, message}));
+    for (int i = 1; i < progress.size(); ++i)
+        QVERIFY(progress[i][0].toLongLong() > progress[i - 1][0].toLongLong());
+    auto* percentage = upload->findChild<QLabel*>("uploadProgress");
+    QVERIFY(percentage);
+    QCOMPARE(percentage->text(), QString("100 %"));
     auto* install = rig.window.findChild<FirmwareInstallDialog*>();
     QCOMPARE(install->secondsTotal(), 125);
     QVERIFY(install->isModal());

@@ -5,6 +5,7 @@
 
 #include "SimulatorProcess.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QtTest>
@@ -109,6 +110,8 @@ private slots:
     void destroyingOpenClientSendsCloseFrame();
     void withoutObserverConnectionStillKeptAlive();
     void certificateCheckRefusesOtherDevicesBeforeAnythingIsSent();
+    void largeMessageLeavesWholeAndItsProgressCanBeFollowed();
+    void payloadKeptByItsOwnerLeavesUnchangedAndIsReleasedOnceSent();
 };
 
 void ConfigurationClientTest::firstKeepAliveFollowsWhatOnConnectedSentAndRepeatsEveryFourSeconds()
@@ -349,6 +352,89 @@ void ConfigurationClientTest::certificateCheckRefusesOtherDevicesBeforeAnythingI
     QCOMPARE(recorder.connected, 0);
     QCOMPARE(QString::fromStdString(seen), device.events("listening").value(0).value("fingerprint").toString());
     QVERIFY(device.events("open").isEmpty());
+}
+
+void ConfigurationClientTest::largeMessageLeavesWholeAndItsProgressCanBeFollowed()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = openTo(device, recorder);
+    QVERIFY(client);
+    QVERIFY(pumpUntil([&] { return client->sendProgress().message == 0; }));
+    QCOMPARE(client->messagesQueued(), std::uint64_t(1)); // the first KALV
+
+    // Not the firmware magic: the device answers FURS with a failure, having taken it all.
+    std::string image(24 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromRawData(image.data(), int(image.size())),
+                                                       QCryptographicHash::Sha256).toHex();
+    QVERIFY(client->sendRequest(primitive::FURQ, 0, image));
+    QCOMPARE(client->messagesQueued(), std::uint64_t(2));
+    const std::uint64_t size = image.size() + 10;
+
+    std::vector<ConfigurationClient::SendProgress> seen{client->sendProgress()};
+    QVERIFY(pumpUntil([&] {
+        seen.push_back(client->sendProgress());
+        return seen.back().message == 0;
+    }, 30000));
+    QCOMPARE(seen.front().message, std::uint64_t(2));
+    QCOMPARE(seen.front().size, size);
+    bool between = false;
+    for (std::size_t i = 1; i + 1 < seen.size(); ++i) {
+        QCOMPARE(seen[i].message, std::uint64_t(2));
+        QCOMPARE(seen[i].size, size);
+        QVERIFY(seen[i].sent >= seen[i - 1].sent);
+        QVERIFY(seen[i].sent <= size);
+        between = between || (seen[i].sent > 0 && seen[i].sent < size);
+    }
+    QVERIFY2(between, "no figure between the first and the last byte");
+    QCOMPARE(seen.back().sent, std::uint64_t(0));
+
+    QVERIFY(pumpUntil([&] { return !device.events("recv", "FURQ").isEmpty(); }, 30000));
+    const QJsonObject received = device.events("recv", "FURQ").first();
+    QCOMPARE(received.value("length").toVariant().toLongLong(), qint64(image.size()));
+    QCOMPARE(received.value("sha256").toString(), QString::fromLatin1(digest));
+    QVERIFY(pumpUntil([&] { return !recorder.responses.empty(); }));
+    QCOMPARE(recorder.responses.back().primitive, primitive::FURS);
+}
+
+void ConfigurationClientTest::payloadKeptByItsOwnerLeavesUnchangedAndIsReleasedOnceSent()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    Recorder recorder;
+    auto client = openTo(device, recorder);
+    QVERIFY(client);
+
+    auto image = std::make_shared<std::string>(3 * 1024 * 1024 + 5, '\0');
+    for (std::size_t i = 0; i < image->size(); ++i)
+        (*image)[i] = static_cast<char>(i * 131 + (i >> 11));
+    const std::string copy = *image;
+    const std::weak_ptr<std::string> owner = image;
+    const std::string_view bytes(*image);
+    QVERIFY(client->sendRequest(primitive::FURQ, 0, bytes, std::move(image)));
+    QVERIFY(!owner.expired()); // the client holds it while the bytes leave
+    QVERIFY(pumpUntil([&] { return owner.expired(); }, 30000));
+
+    QVERIFY(pumpUntil([&] { return !device.events("recv", "FURQ").isEmpty(); }, 30000));
+    const QJsonObject received = device.events("recv", "FURQ").first();
+    QCOMPARE(received.value("correlation").toInt(), 0);
+    QCOMPARE(received.value("length").toVariant().toLongLong(), qint64(copy.size()));
+    QCOMPARE(received.value("sha256").toString(),
+             QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromRawData(copy.data(), int(copy.size())),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()));
+
+    // Refused like any other request once the connection has ended; the owner is let go.
+    client->close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    auto late = std::make_shared<std::string>("late");
+    const std::weak_ptr<std::string> lateOwner = late;
+    const std::string_view lateBytes(*late);
+    QVERIFY(!client->sendRequest(primitive::FURQ, 0, lateBytes, std::move(late)));
+    QVERIFY(lateOwner.expired());
 }
 
 QTEST_GUILESS_MAIN(ConfigurationClientTest)

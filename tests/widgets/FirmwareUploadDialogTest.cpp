@@ -2,6 +2,7 @@
 #include "widgets/AnimatedIconWidget.h"
 #include "widgets/FirmwareUploadDialog.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,6 +18,8 @@ private slots:
     void playsUploadAnimationOverWholeDialog();
     void ignoresEscapeAndRejection();
     void endsOnlyByDone();
+    void showsThePercentageInThePicturesPlainBand_data();
+    void showsThePercentageInThePicturesPlainBand();
 };
 
 void FirmwareUploadDialogTest::initTestCase()
@@ -110,6 +113,58 @@ void FirmwareUploadDialogTest::endsOnlyByDone()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toInt(), 0);
+}
+
+void FirmwareUploadDialogTest::showsThePercentageInThePicturesPlainBand_data()
+{
+    QTest::addColumn<qint64>("sent");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing yet") << qint64(0) << qint64(1000) << "0 %";
+    QTest::newRow("rounded down") << qint64(429) << qint64(1000) << "42 %";
+    QTest::newRow("one byte short") << qint64(64 * 1024 * 1024 - 1) << qint64(64 * 1024 * 1024) << "99 %";
+    QTest::newRow("beyond 2 GiB") << qint64(3) * 1024 * 1024 * 1024 << qint64(4) * 1024 * 1024 * 1024 << "75 %";
+    QTest::newRow("all of it") << qint64(1000) << qint64(1000) << "100 %";
+}
+
+void FirmwareUploadDialogTest::showsThePercentageInThePicturesPlainBand()
+{
+    QFETCH(qint64, sent);
+    QFETCH(qint64, total);
+    QFETCH(QString, text);
+    FirmwareUploadDialog dialog;
+    auto* percentage = dialog.findChild<QLabel*>("uploadProgress");
+    QVERIFY(percentage);
+    dialog.show();
+    QVERIFY(!percentage->isVisible()); // until the first figure, the pictures alone
+
+    dialog.setProgress(sent, total);
+    QCOMPARE(percentage->text(), text);
+    QVERIFY(percentage->isVisible());
+    QCOMPARE(dialog.size(), QSize(400, 150));
+
+    // Everything outside the line is still the picture; the line itself shows something.
+    const QImage picture = QImage(":Images/Update-Upload-000.png").convertToFormat(QImage::Format_RGB32);
+    const QImage shown = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), picture.size());
+    const QRect line = percentage->geometry();
+    QVERIFY(QRect(0, 0, 400, 150).contains(line));
+    bool lineDrawn = false;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (line.contains(x, y))
+                lineDrawn = lineDrawn || shown.pixel(x, y) != picture.pixel(x, y);
+            else if (shown.pixel(x, y) != picture.pixel(x, y))
+                QFAIL(qPrintable(QString("picture changed at %1,%2").arg(x).arg(y)));
+        }
+    }
+    QVERIFY(lineDrawn);
+    // The band holds only the background, which shades from top to bottom: the line
+    // covers none of the picture's own drawing.
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x)
+            QCOMPARE(picture.pixel(x, y), picture.pixel(line.left(), y));
+    dialog.done(0);
 }
 
 QTEST_MAIN(FirmwareUploadDialogTest)

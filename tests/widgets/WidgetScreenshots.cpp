@@ -137,6 +137,7 @@ int main(int argc, char* argv[])
     {
         FirmwareUploadDialog upload;
         upload.show();
+        upload.setProgress(27, 100);
         auto* animation = upload.findChild<AnimatedIconWidget*>(QStringLiteral("uploadAnimation"));
         waitUntil([animation] { return animation->currentFrameIndex() == 3; });
         shooter.save(upload, QStringLiteral("upload-dialog"));

@@ -4,6 +4,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
+#include "UploadProgress.h"
 
 #include <controller/ConnectionState.h>
 
@@ -105,9 +106,9 @@ int FirmwareCommand::run(const QStringList& arguments)
     std::optional<bool> result;
     bool lost = false;
     QElapsedTimer elapsed;
-    QTimer progress;
-    QObject::connect(&progress, &QTimer::timeout, [&] {
-        std::fprintf(stderr, "uploading ... %lld s\n", static_cast<long long>(elapsed.elapsed() / 1000));
+    UploadProgress progress(::isatty(STDERR_FILENO) == 1);
+    QObject::connect(&session.api(), &ConfigurationAPI::firmwareUploadProgress, [&](qint64 sent, qint64 total) {
+        progress.update(sent, total, elapsed.elapsed());
     });
     const bool opened = session.api().uploadFirmware(
         fileName,
@@ -115,7 +116,6 @@ int FirmwareCommand::run(const QStringList& arguments)
             std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(image.name()),
                          static_cast<long long>(image.size()));
             elapsed.start();
-            progress.start(2000);
         },
         [&](bool ok) {
             // The answer closes the connection afterwards; an end before the answer means it was lost.
@@ -130,7 +130,7 @@ int FirmwareCommand::run(const QStringList& arguments)
     // The router answers once it has the whole image; allow for a slow link.
     while (!result && session.connected() && !session.interrupted())
         session.waitWhileConnected(100);
-    progress.stop();
+    progress.finish();
 
     if (!result || lost) {
         std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "

@@ -1,75 +1,59 @@
 #include "DeviceServer.h"
 
 #include "FrameLog.h"
-#include "ScannedTlsSocket.h"
 #include "SelfSignedCertificate.h"
 #include "SimOptions.h"
 #include "SimulatedDevice.h"
 
 #include <connect/Framing.h>
+#include <connect/MeteredStream.h>
 #include <connect/Protocol.h>
 
-#include <websocketpp/config/asio.hpp>
-#include <websocketpp/server.hpp>
-
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
 
 #include <openssl/ssl.h>
 
 #include <chrono>
+#include <deque>
 #include <map>
 
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
 namespace primitive = kesp::connect::primitive;
 using kesp::connect::Message;
-using websocketpp::connection_hdl;
-
-// WebSocket++'s TLS server with the simulator's socket policy and short timeouts.
-// The library's defaults of 5 s would keep a vanished client around for that long
-// after its TCP connection died, and tests want to see the end of a connection soon.
-struct SimConfig : public websocketpp::config::asio_tls
-{
-    using type = SimConfig;
-    using base = websocketpp::config::asio_tls;
-
-    struct transport_config : public base::transport_config
-    {
-        using concurrency_type = type::concurrency_type;
-        using alog_type = type::alog_type;
-        using elog_type = type::elog_type;
-        using request_type = type::request_type;
-        using response_type = type::response_type;
-        using socket_type = ScannedTlsSocket;
-
-        // One thread runs everything.
-        static const bool enable_multithreading = false;
-
-        static const long timeout_socket_pre_init = 1000;
-        static const long timeout_proxy = 1000;
-        static const long timeout_socket_post_init = 2000; // the TLS handshake
-        static const long timeout_dns_resolve = 1000;
-        static const long timeout_connect = 1000;
-        static const long timeout_socket_shutdown = 300;   // TLS close_notify exchange
-    };
-    using transport_type = websocketpp::transport::asio::endpoint<transport_config>;
-
-    static const bool enable_multithreading = false;
-    static const long timeout_open_handshake = 2000;
-    static const long timeout_close_handshake = 500;
-    static const long timeout_pong = 2000;
-
-    // Firmware images travel as one message; the router takes images far larger than
-    // any it ships.
-    static const std::size_t max_message_size = 257u * 1024 * 1024;
-};
-
-using Server = websocketpp::server<SimConfig>;
-using ConnectionPtr = Server::connection_ptr;
-using Timer = boost::asio::steady_timer;
+using tcp = asio::ip::tcp;
+using Timer = asio::steady_timer;
 using std::chrono::milliseconds;
+using namespace std::chrono_literals;
+
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using WebSocket = websocket::stream<kesp::connect::MeteredStream<TlsStream>>;
+
+// Short timeouts: tests want to see the end of a connection soon, and a router does
+// not wait long for a client that stopped talking.
+constexpr auto tlsHandshakeTimeout = 2000ms;
+constexpr auto upgradeTimeout = 2000ms;
+constexpr auto closeTimeout = 500ms;
+
+// Firmware images travel as one message; the router takes images far larger than
+// any it ships.
+constexpr std::size_t maxMessageSize = 257u * 1024 * 1024;
 
 // A primitive no device or tool knows, for the junk and oversize faults.
 constexpr std::uint32_t unknownPrimitive = 0x5A5A5A5A; // "ZZZZ"
@@ -81,90 +65,386 @@ constexpr milliseconds firstKeepAliveWait{10000};
 
 struct DeviceServer::Private
 {
-    struct Session
-    {
-        explicit Session(boost::asio::io_context& io)
-            : keepAlive(io), closeAfter(io), dropAfter(io)
-        {
-        }
+    class Session;
 
-        unsigned id = 0;
-        ConnectionPtr connection;
-        std::string reason; // set when the simulator itself ends the connection
-        bool closeSent = false;
-        Timer keepAlive;
-        Timer closeAfter;
-        Timer dropAfter;
-    };
-
-    Private(boost::asio::io_context& io, SimulatedDevice& device, FrameLog& log,
+    Private(asio::io_context& io, SimulatedDevice& device, FrameLog& log,
             const SelfSignedCertificate& certificate, const SimOptions& options);
 
-    std::shared_ptr<boost::asio::ssl::context> makeTlsContext(
-        const SelfSignedCertificate& certificate) const;
+    void makeTlsContext(const SelfSignedCertificate& certificate);
+    void accept();
 
-    Session* find(const connection_hdl& hdl);
-    bool onValidate(connection_hdl hdl);
-    void onOpen(connection_hdl hdl);
-    void onMessage(connection_hdl hdl, Server::message_ptr message);
-    void onClose(connection_hdl hdl);
-    void onFail(connection_hdl hdl);
-
-    void armKeepAlive(Session& session, milliseconds wait);
-    void onKeepAliveExpired(connection_hdl hdl, const boost::system::error_code& ec);
-    void armFaultTimers(Session& session);
-    void sendJunk(Session& session);
-    void sendOversize(Session& session, std::size_t bytes);
-    void answer(Session& session, const Message& request);
-    void send(Session& session, const Message& message);
-    void sendDelayed(connection_hdl hdl, Message message, milliseconds delay);
-    static std::string closeReason(const Session& session);
-
-    boost::asio::io_context& io;
+    asio::io_context& io;
     SimulatedDevice& device;
     FrameLog& log;
     const SimOptions& options;
-    std::shared_ptr<boost::asio::ssl::context> tls;
-    Server server;
+    asio::ssl::context tls{asio::ssl::context::tls_server};
+    tcp::acceptor acceptor;
     unsigned lastId = 0;
-    std::map<connection_hdl, std::unique_ptr<Session>, std::owner_less<connection_hdl>> sessions;
+    std::map<unsigned, std::shared_ptr<Session>> sessions;
 };
 
-DeviceServer::Private::Private(boost::asio::io_context& io, SimulatedDevice& device,
-                               FrameLog& log, const SelfSignedCertificate& certificate,
-                               const SimOptions& options)
-    : io(io), device(device), log(log), options(options), tls(makeTlsContext(certificate))
+// One client, from its TCP connection to its end. Lives as long as an operation of its
+// own is pending; the server's map holds it while the WebSocket is open.
+class DeviceServer::Private::Session : public std::enable_shared_from_this<Session>
 {
-    // The frame log is the simulator's account of the traffic; the library's own
-    // access log would only repeat it, and its error channel reports every client that
-    // goes away, which the frame log already records as "closed". Fatal errors remain.
-    server.clear_access_channels(websocketpp::log::alevel::all);
-    server.clear_error_channels(websocketpp::log::elevel::all);
-    server.set_error_channels(websocketpp::log::elevel::fatal);
-    server.init_asio(&io);
-    server.set_reuse_addr(true);
-    server.set_max_message_size(SimConfig::max_message_size);
+public:
+    Session(Private& server, tcp::socket socket)
+        : server_(server)
+        , ws_(std::move(socket), server.tls)
+        , keepAlive_(server.io)
+        , closeAfter_(server.io)
+        , dropAfter_(server.io)
+    {
+    }
 
-    server.set_tls_init_handler([this](connection_hdl) { return tls; });
-    server.set_tcp_post_init_handler([this](connection_hdl hdl) {
+    void start()
+    {
+        auto& tcpStream = beast::get_lowest_layer(ws_);
         // Answers are small; they must not wait for Nagle's algorithm.
-        boost::system::error_code ignored;
-        server.get_con_from_hdl(hdl)->get_raw_socket().set_option(
-            boost::asio::ip::tcp::no_delay(true), ignored);
-    });
-    server.set_validate_handler([this](connection_hdl hdl) { return onValidate(hdl); });
-    server.set_open_handler([this](connection_hdl hdl) { onOpen(hdl); });
-    server.set_message_handler(
-        [this](connection_hdl hdl, Server::message_ptr message) { onMessage(hdl, message); });
-    server.set_close_handler([this](connection_hdl hdl) { onClose(hdl); });
-    server.set_fail_handler([this](connection_hdl hdl) { onFail(hdl); });
+        beast::error_code ignored;
+        tcpStream.socket().set_option(tcp::no_delay(true), ignored);
+        tcpStream.expires_after(tlsHandshakeTimeout);
+        tlsStream().async_handshake(asio::ssl::stream_base::server,
+                                    [self = shared_from_this()](const beast::error_code& ec) {
+                                        self->onTlsHandshake(ec);
+                                    });
+    }
+
+    // The simulator ends the connection: with a close frame, or by cutting the TCP.
+    void close(websocket::close_code code)
+    {
+        if (closeSent_ || !open_)
+            return;
+        closeSent_ = true;
+        closeCode_ = code;
+        if (!writing_)
+            startClosingHandshake();
+    }
+
+    void drop(const std::string& reason)
+    {
+        if (!reason_.empty())
+            return;
+        reason_ = reason;
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    }
+
+private:
+    TlsStream& tlsStream() { return ws_.next_layer().next_layer(); }
+
+    void onTlsHandshake(const beast::error_code& ec)
+    {
+        if (ec) {
+            server_.log.tlsFailed();
+            return;
+        }
+        beast::get_lowest_layer(ws_).expires_after(upgradeTimeout);
+        http::async_read(ws_.next_layer(), buffer_, request_,
+                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                             self->onUpgradeRequest(ec);
+                         });
+    }
+
+    void onUpgradeRequest(const beast::error_code& ec)
+    {
+        if (ec)
+            return;
+        if (server_.options.refuseUpgrade || !websocket::is_upgrade(request_)) {
+            refuseUpgrade();
+            return;
+        }
+        beast::get_lowest_layer(ws_).expires_never();
+        ws_.set_option(websocket::stream_base::timeout{upgradeTimeout, websocket::stream_base::none(), false});
+        ws_.read_message_max(maxMessageSize);
+        ws_.auto_fragment(false);
+        ws_.binary(true);
+        ws_.async_accept(request_, [self = shared_from_this()](const beast::error_code& ec) {
+            self->onOpen(ec);
+        });
+    }
+
+    void refuseUpgrade()
+    {
+        auto response = std::make_shared<http::response<http::empty_body>>(http::status::forbidden,
+                                                                           request_.version());
+        response->keep_alive(false);
+        response->prepare_payload();
+        server_.log.refusedUpgrade();
+        http::async_write(ws_.next_layer(), *response,
+                          [self = shared_from_this(), response](const beast::error_code&, std::size_t) {
+                              beast::close_socket(beast::get_lowest_layer(self->ws_));
+                          });
+    }
+
+    void onOpen(const beast::error_code& ec)
+    {
+        if (ec)
+            return;
+        open_ = true;
+        id_ = ++server_.lastId;
+        server_.sessions.emplace(id_, shared_from_this());
+        // From now on the handshake timeout governs only the closing handshake.
+        ws_.set_option(websocket::stream_base::timeout{closeTimeout, websocket::stream_base::none(), false});
+        ws_.control_callback([this](websocket::frame_type kind, beast::string_view) { onControlFrame(kind); });
+        server_.log.opened(id_, SSL_get_version(tlsStream().native_handle()));
+
+        readNext();
+        armKeepAlive(firstKeepAliveWait);
+        armFaultTimers();
+        if (server_.options.junk)
+            sendJunk();
+        if (server_.options.oversizeBytes)
+            sendOversize(*server_.options.oversizeBytes);
+    }
+
+    void onControlFrame(websocket::frame_type kind)
+    {
+        if (kind != websocket::frame_type::close || closeFrameSeen_)
+            return;
+        closeFrameSeen_ = true;
+        const websocket::close_reason& reason = ws_.reason();
+        const bool hasBody = reason.code != websocket::close_code::none;
+        server_.log.closeFrame(id_, hasBody, hasBody ? std::optional<std::uint16_t>(reason.code) : std::nullopt);
+        if (server_.options.ignoreClose) {
+            // Our answer goes nowhere, and nothing times out on our side: the client has
+            // to give up and cut the connection itself.
+            holding_ = true;
+            ws_.next_layer().swallowWrites();
+            ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
+                                                           websocket::stream_base::none(), false});
+        }
+    }
+
+    void readNext()
+    {
+        ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void onRead(const beast::error_code& ec)
+    {
+        if (ec) {
+            ended(ec);
+            return;
+        }
+        const auto* bytes = static_cast<const char*>(buffer_.data().data());
+        const std::size_t size = buffer_.size();
+        if (!ws_.got_binary()) {
+            server_.log.receivedText(id_, size);
+        } else if (auto request = kesp::connect::unframe(std::string_view(bytes, size).substr(0, kesp::connect::headerSize))) {
+            request->payload.assign(bytes + kesp::connect::headerSize, size - kesp::connect::headerSize);
+            buffer_.consume(size);
+            server_.log.received(id_, *request);
+            if (request->primitive == primitive::KALV)
+                armKeepAlive(milliseconds(request->correlationNumber));
+            answer(*request);
+        } else {
+            server_.log.receivedShort(id_, size);
+        }
+        buffer_.consume(buffer_.size());
+        readNext();
+    }
+
+    void answer(const Message& request)
+    {
+        const SimOptions& options = server_.options;
+        if (options.noAnswer.count(request.primitive))
+            return;
+        auto reply = server_.device.answer(request);
+        if (!reply)
+            return;
+        const auto status = options.answerStatus.find(request.primitive);
+        if (status != options.answerStatus.end())
+            reply->status = status->second;
+        const auto delay = options.delayMs.find(request.primitive);
+        if (delay != options.delayMs.end() && delay->second > 0)
+            sendDelayed(std::move(*reply), milliseconds(delay->second));
+        else
+            send(*reply);
+    }
+
+    void send(const Message& message)
+    {
+        if (queue(kesp::connect::frame(message.primitive, message.correlationNumber, message.payload,
+                                       message.status),
+                  true))
+            server_.log.sent(id_, message);
+    }
+
+    void sendDelayed(Message message, milliseconds delay)
+    {
+        // The timer lives in its own handler; a connection that ended meanwhile drops
+        // the answer, as a device would.
+        auto timer = std::make_shared<Timer>(server_.io, delay);
+        timer->async_wait([self = shared_from_this(), timer, message = std::move(message)](
+                              const beast::error_code& ec) {
+            if (!ec)
+                self->send(message);
+        });
+    }
+
+    // Queues one message; false once the connection is closing.
+    bool queue(std::string bytes, bool binary)
+    {
+        if (!open_ || closeSent_ || closeFrameSeen_)
+            return false;
+        outgoing_.push_back({std::move(bytes), binary});
+        if (!writing_)
+            writeNext();
+        return true;
+    }
+
+    void writeNext()
+    {
+        if (outgoing_.empty()) {
+            writing_ = false;
+            if (closeSent_)
+                startClosingHandshake();
+            return;
+        }
+        writing_ = true;
+        ws_.binary(outgoing_.front().binary);
+        ws_.async_write(asio::buffer(outgoing_.front().bytes),
+                        [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+                            self->outgoing_.pop_front();
+                            if (ec) {
+                                self->writing_ = false;
+                                self->outgoing_.clear();
+                                return;
+                            }
+                            self->writeNext();
+                        });
+    }
+
+    void startClosingHandshake()
+    {
+        ws_.async_close(closeCode_, [self = shared_from_this()](const beast::error_code&) {});
+    }
+
+    void armKeepAlive(milliseconds wait)
+    {
+        // Each KALV announces how long the client may stay silent until the next one.
+        keepAlive_.expires_after(wait);
+        keepAlive_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+            if (ec == asio::error::operation_aborted || !self->open_)
+                return; // re-armed by a KALV, or the connection ended
+            self->drop("keepalive-timeout");
+        });
+    }
+
+    void armFaultTimers()
+    {
+        const SimOptions& options = server_.options;
+        if (options.closeAfterMs) {
+            closeAfter_.expires_after(milliseconds(*options.closeAfterMs));
+            closeAfter_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+                if (!ec && self->open_)
+                    self->close(websocket::close_code::normal);
+            });
+        }
+        if (options.dropAfterMs) {
+            dropAfter_.expires_after(milliseconds(*options.dropAfterMs));
+            dropAfter_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+                if (!ec && self->open_)
+                    self->drop("drop");
+            });
+        }
+    }
+
+    void sendJunk()
+    {
+        // What a confused peer might send: text, a binary message too short for a header
+        // (the first 9 bytes of an SGRS), and a frame of a primitive nobody knows with
+        // the largest correlation number and status.
+        const std::string text = "junk";
+        if (queue(text, false))
+            server_.log.sentText(id_, text.size());
+        const std::string truncated =
+            kesp::connect::frame(primitive::SGRS, 0, {}).substr(0, kesp::connect::headerSize - 1);
+        if (queue(truncated, true))
+            server_.log.sentShort(id_, truncated.size());
+        Message unknown;
+        unknown.primitive = unknownPrimitive;
+        unknown.correlationNumber = 0xFFFFFFFF;
+        unknown.status = 0xFFFF;
+        send(unknown);
+    }
+
+    void sendOversize(std::size_t bytes)
+    {
+        if (bytes < kesp::connect::headerSize) {
+            if (queue(std::string(bytes, '\0'), true))
+                server_.log.sentShort(id_, bytes);
+            return;
+        }
+        Message big;
+        big.primitive = unknownPrimitive;
+        big.payload.assign(bytes - kesp::connect::headerSize, 'x');
+        send(big);
+    }
+
+    std::string closeReason(const beast::error_code& ec) const
+    {
+        if (!reason_.empty())
+            return reason_;
+        if (holding_)
+            return "close-ignored"; // we held back our answer to the client's close frame
+        if (ec == websocket::error::closed)
+            return "close";         // the closing handshake ran, whoever began it
+        if (closeSent_)
+            return "close-timeout"; // our close frame went unanswered
+        return "lost";              // the TCP connection ended under us
+    }
+
+    void ended(const beast::error_code& ec)
+    {
+        if (!open_)
+            return;
+        open_ = false;
+        keepAlive_.cancel();
+        closeAfter_.cancel();
+        dropAfter_.cancel();
+        server_.log.closed(id_, closeReason(ec));
+        beast::close_socket(beast::get_lowest_layer(ws_));
+        server_.sessions.erase(id_); // may be the last reference but one: ours is in the handler
+    }
+
+    struct Outgoing
+    {
+        std::string bytes;
+        bool binary = true;
+    };
+
+    Private& server_;
+    WebSocket ws_;
+    beast::flat_buffer buffer_;
+    http::request<http::string_body> request_;
+    std::deque<Outgoing> outgoing_;
+    Timer keepAlive_;
+    Timer closeAfter_;
+    Timer dropAfter_;
+    unsigned id_ = 0;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closeSent_ = false;
+    websocket::close_code closeCode_ = websocket::close_code::normal;
+    bool closeFrameSeen_ = false;
+    bool holding_ = false;
+    std::string reason_; // set when the simulator itself cut the connection
+};
+
+DeviceServer::Private::Private(asio::io_context& io, SimulatedDevice& device, FrameLog& log,
+                               const SelfSignedCertificate& certificate, const SimOptions& options)
+    : io(io), device(device), log(log), options(options), acceptor(io)
+{
+    makeTlsContext(certificate);
 }
 
-std::shared_ptr<boost::asio::ssl::context> DeviceServer::Private::makeTlsContext(
-    const SelfSignedCertificate& certificate) const
+void DeviceServer::Private::makeTlsContext(const SelfSignedCertificate& certificate)
 {
-    auto context = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
-    SSL_CTX* handle = context->native_handle();
+    SSL_CTX* handle = tls.native_handle();
     int version = 0;
     if (options.tlsVersion == "1.1") {
         // Only an old device speaks this; OpenSSL allows it at security level 0 only.
@@ -178,248 +458,51 @@ std::shared_ptr<boost::asio::ssl::context> DeviceServer::Private::makeTlsContext
                          SSL_CTX_set_max_proto_version(handle, version) != 1))
         throw std::runtime_error("cannot restrict TLS to " + options.tlsVersion);
     certificate.useIn(handle);
-    return context;
 }
 
-DeviceServer::Private::Session* DeviceServer::Private::find(const connection_hdl& hdl)
+void DeviceServer::Private::accept()
 {
-    const auto found = sessions.find(hdl);
-    return found == sessions.end() ? nullptr : found->second.get();
-}
-
-bool DeviceServer::Private::onValidate(connection_hdl hdl)
-{
-    if (!options.refuseUpgrade)
-        return true;
-    server.get_con_from_hdl(hdl)->set_status(websocketpp::http::status_code::forbidden);
-    log.refusedUpgrade();
-    return false;
-}
-
-void DeviceServer::Private::onOpen(connection_hdl hdl)
-{
-    auto session = std::make_unique<Session>(io);
-    session->id = ++lastId;
-    session->connection = server.get_con_from_hdl(hdl);
-    const unsigned id = session->id;
-    log.opened(id, SSL_get_version(session->connection->tls().native_handle()));
-    session->connection->watchFrames(
-        [this, id](const ClientFrameScanner::CloseFrame& frame) {
-            log.closeFrame(id, frame.hasBody, frame.code);
-        },
-        options.ignoreClose);
-
-    Session& opened = *session;
-    sessions.emplace(hdl, std::move(session));
-    armKeepAlive(opened, firstKeepAliveWait);
-    armFaultTimers(opened);
-    if (options.junk)
-        sendJunk(opened);
-    if (options.oversizeBytes)
-        sendOversize(opened, *options.oversizeBytes);
-}
-
-void DeviceServer::Private::onMessage(connection_hdl hdl, Server::message_ptr message)
-{
-    Session* session = find(hdl);
-    if (!session)
-        return;
-    std::string& bytes = message->get_raw_payload();
-    if (message->get_opcode() != websocketpp::frame::opcode::binary) {
-        log.receivedText(session->id, bytes.size());
-        return;
-    }
-    auto request = kesp::connect::unframe(std::string_view(bytes).substr(0, kesp::connect::headerSize));
-    if (!request) {
-        log.receivedShort(session->id, bytes.size());
-        return;
-    }
-    // The payload moves out of the library's buffer: a firmware image is not copied again.
-    bytes.erase(0, kesp::connect::headerSize);
-    request->payload = std::move(bytes);
-    log.received(session->id, *request);
-    if (request->primitive == primitive::KALV)
-        armKeepAlive(*session, milliseconds(request->correlationNumber));
-    answer(*session, *request);
-}
-
-void DeviceServer::Private::answer(Session& session, const Message& request)
-{
-    if (options.noAnswer.count(request.primitive))
-        return;
-    auto reply = device.answer(request);
-    if (!reply)
-        return;
-    const auto status = options.answerStatus.find(request.primitive);
-    if (status != options.answerStatus.end())
-        reply->status = status->second;
-    const auto delay = options.delayMs.find(request.primitive);
-    if (delay != options.delayMs.end() && delay->second > 0)
-        sendDelayed(session.connection->get_handle(), std::move(*reply), milliseconds(delay->second));
-    else
-        send(session, *reply);
-}
-
-void DeviceServer::Private::send(Session& session, const Message& message)
-{
-    const std::string bytes = kesp::connect::frame(message.primitive, message.correlationNumber,
-                                                   message.payload, message.status);
-    const auto ec = session.connection->send(bytes, websocketpp::frame::opcode::binary);
-    if (!ec)
-        log.sent(session.id, message);
-}
-
-void DeviceServer::Private::sendDelayed(connection_hdl hdl, Message message, milliseconds delay)
-{
-    // The timer lives in its own handler; a connection that ended meanwhile is no
-    // longer found and the answer is dropped, as a device would drop it.
-    auto timer = std::make_shared<Timer>(io, delay);
-    timer->async_wait([this, hdl, timer, message = std::move(message)](
-                          const boost::system::error_code& ec) {
-        if (ec)
+    acceptor.async_accept([this](const beast::error_code& ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
-        if (Session* session = find(hdl))
-            send(*session, message);
+        if (!ec)
+            std::make_shared<Session>(*this, std::move(socket))->start();
+        accept();
     });
 }
 
-void DeviceServer::Private::armKeepAlive(Session& session, milliseconds wait)
-{
-    // Each KALV announces how long the client may stay silent until the next one.
-    session.keepAlive.expires_after(wait);
-    session.keepAlive.async_wait(
-        [this, hdl = session.connection->get_handle()](const boost::system::error_code& ec) {
-            onKeepAliveExpired(hdl, ec);
-        });
-}
-
-void DeviceServer::Private::onKeepAliveExpired(connection_hdl hdl, const boost::system::error_code& ec)
-{
-    if (ec == boost::asio::error::operation_aborted)
-        return; // re-armed by a KALV, or the connection ended
-    Session* session = find(hdl);
-    if (!session || !session->reason.empty())
-        return;
-    session->reason = "keepalive-timeout";
-    session->connection->drop();
-}
-
-void DeviceServer::Private::armFaultTimers(Session& session)
-{
-    const auto hdl = session.connection->get_handle();
-    if (options.closeAfterMs) {
-        session.closeAfter.expires_after(milliseconds(*options.closeAfterMs));
-        session.closeAfter.async_wait([this, hdl](const boost::system::error_code& ec) {
-            Session* session = ec ? nullptr : find(hdl);
-            if (!session)
-                return;
-            websocketpp::lib::error_code ignored;
-            session->closeSent = true;
-            session->connection->close(websocketpp::close::status::normal, "", ignored);
-        });
-    }
-    if (options.dropAfterMs) {
-        session.dropAfter.expires_after(milliseconds(*options.dropAfterMs));
-        session.dropAfter.async_wait([this, hdl](const boost::system::error_code& ec) {
-            Session* session = ec ? nullptr : find(hdl);
-            if (!session || !session->reason.empty())
-                return;
-            session->reason = "drop";
-            session->connection->drop();
-        });
-    }
-}
-
-void DeviceServer::Private::sendJunk(Session& session)
-{
-    // What a confused peer might send: text, a binary message too short for a header
-    // (the first 9 bytes of an SGRS), and a frame of a primitive nobody knows with
-    // the largest correlation number and status.
-    const std::string text = "junk";
-    if (!session.connection->send(text, websocketpp::frame::opcode::text))
-        log.sentText(session.id, text.size());
-    const std::string truncated =
-        kesp::connect::frame(primitive::SGRS, 0, {}).substr(0, kesp::connect::headerSize - 1);
-    if (!session.connection->send(truncated, websocketpp::frame::opcode::binary))
-        log.sentShort(session.id, truncated.size());
-    Message unknown;
-    unknown.primitive = unknownPrimitive;
-    unknown.correlationNumber = 0xFFFFFFFF;
-    unknown.status = 0xFFFF;
-    send(session, unknown);
-}
-
-void DeviceServer::Private::sendOversize(Session& session, std::size_t bytes)
-{
-    if (bytes < kesp::connect::headerSize) {
-        const std::string shortMessage(bytes, '\0');
-        if (!session.connection->send(shortMessage, websocketpp::frame::opcode::binary))
-            log.sentShort(session.id, bytes);
-        return;
-    }
-    Message big;
-    big.primitive = unknownPrimitive;
-    big.payload.assign(bytes - kesp::connect::headerSize, 'x');
-    send(session, big);
-}
-
-std::string DeviceServer::Private::closeReason(const Session& session)
-{
-    if (!session.reason.empty())
-        return session.reason;
-    const auto& connection = *session.connection;
-    if (connection.get_remote_close_code() != websocketpp::close::status::abnormal_close)
-        return "close";             // the closing handshake ran, whoever began it
-    if (connection.closeFrameSeen())
-        return "close-ignored";     // we held back the client's close frame
-    if (session.closeSent)
-        return "close-timeout";     // our close frame went unanswered
-    return "lost";                  // the TCP connection ended under us
-}
-
-void DeviceServer::Private::onClose(connection_hdl hdl)
-{
-    const auto found = sessions.find(hdl);
-    if (found == sessions.end())
-        return;
-    log.closed(found->second->id, closeReason(*found->second));
-    sessions.erase(found);
-}
-
-void DeviceServer::Private::onFail(connection_hdl hdl)
-{
-    if (server.get_con_from_hdl(hdl)->tlsHandshakeFailed())
-        log.tlsFailed();
-}
-
-DeviceServer::DeviceServer(boost::asio::io_context& io, SimulatedDevice& device, FrameLog& log,
+DeviceServer::DeviceServer(asio::io_context& io, SimulatedDevice& device, FrameLog& log,
                            const SelfSignedCertificate& certificate, const SimOptions& options)
     : d_(std::make_unique<Private>(io, device, log, certificate, options))
 {
 }
 
-DeviceServer::~DeviceServer() = default;
+DeviceServer::~DeviceServer()
+{
+    // Sessions still open hold on to themselves through their handlers; they must not
+    // reach a server that is gone, and the io_context that holds them ends with us.
+    d_->sessions.clear();
+}
 
 std::uint16_t DeviceServer::listen()
 {
-    const auto address = boost::asio::ip::make_address(d_->options.listenAddress);
-    d_->server.listen(boost::asio::ip::tcp::endpoint(address, d_->options.port));
-    d_->server.start_accept();
-    boost::system::error_code ec;
-    const auto local = d_->server.get_local_endpoint(ec);
-    if (ec)
-        throw boost::system::system_error(ec, "local endpoint");
-    return local.port();
+    const tcp::endpoint endpoint(asio::ip::make_address(d_->options.listenAddress), d_->options.port);
+    d_->acceptor.open(endpoint.protocol());
+    d_->acceptor.set_option(asio::socket_base::reuse_address(true));
+    d_->acceptor.bind(endpoint);
+    d_->acceptor.listen(asio::socket_base::max_listen_connections);
+    d_->accept();
+    return d_->acceptor.local_endpoint().port();
 }
 
 void DeviceServer::stop()
 {
-    websocketpp::lib::error_code ignored;
-    d_->server.stop_listening(ignored);
-    for (auto& [hdl, session] : d_->sessions) {
-        session->closeSent = true;
-        session->connection->close(websocketpp::close::status::going_away, "", ignored);
-    }
+    beast::error_code ignored;
+    d_->acceptor.close(ignored);
+    // Copies: a session may leave the map while it is told to close.
+    const auto sessions = d_->sessions;
+    for (auto& [id, session] : sessions)
+        session->close(websocket::close_code::going_away);
 }
 
 bool DeviceServer::idle() const

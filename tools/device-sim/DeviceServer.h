@@ -14,7 +14,7 @@ struct SimOptions;
 // messages, lets the SimulatedDevice answer them, watches the client's keep-alive
 // and applies the faults the options ask for. Every event goes to the FrameLog.
 //
-// All of WebSocket++ lives behind this class, in one translation unit.
+// All of the WebSocket server lives behind this class, in one translation unit.
 class DeviceServer
 {
 public:

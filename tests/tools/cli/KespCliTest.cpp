@@ -403,6 +403,22 @@ void KespCliTest::firmwareUploadsACheckedImage()
     const QString sha = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
     QVERIFY(run.out.contains("KESP-2.1.0-x"));
     QVERIFY(run.out.contains(sha));
+    // Not a terminal: a line for each tenth reached, in order, the last at 100 %.
+    QStringList tenths;
+    for (const QString& line : run.err.split('\n')) {
+        if (line.startsWith("uploaded "))
+            tenths << line;
+    }
+    QVERIFY2(!tenths.isEmpty(), qPrintable(run.err));
+    QVERIFY2(tenths.last().startsWith("uploaded 100 %"), qPrintable(run.err));
+    QVERIFY(tenths.size() <= 10);
+    int previous = 0;
+    for (const QString& line : tenths) {
+        const int percent = line.mid(9, 3).trimmed().toInt();
+        QVERIFY2(percent / 10 > previous / 10, qPrintable(run.err));
+        previous = percent;
+    }
+    QVERIFY(!run.err.contains('\r'));
 
     const QList<QJsonObject> received = device.events("recv");
     int upload = -1;
