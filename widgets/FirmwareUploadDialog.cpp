@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 constexpr int dialogWidth = 400;
 constexpr int dialogHeight = 150;
@@ -48,7 +50,7 @@ void FirmwareUploadDialog::setProgress(qint64 sent, qint64 total)
 {
     if (total <= 0)
         return;
-    const qint64 percent = qBound<qint64>(0, sent * 100 / total, 100);
+    const qint64 percent = std::clamp<qint64>(sent * 100 / total, 0, 100);
     progress_->setText(tr("%1 %").arg(percent));
     progress_->show();
 }

@@ -1,5 +1,7 @@
 #include "UploadProgress.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int barWidth = 20;
@@ -8,7 +10,7 @@ constexpr qint64 redrawMs = 250;
 
 int percentOf(qint64 sent, qint64 total)
 {
-    return total > 0 ? static_cast<int>(qBound<qint64>(0, sent * 100 / total, 100)) : 0;
+    return total > 0 ? static_cast<int>(std::clamp<qint64>(sent * 100 / total, 0, 100)) : 0;
 }
 
 } // namespace
