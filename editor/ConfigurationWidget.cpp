@@ -5,6 +5,7 @@
 #include "editor/StatusLabel_.h"
 #include "widgets/IPv4AddressValidator.h"
 #include "widgets/KespColors.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,6 +243,8 @@ QWidget* ConfigurationWidget::createMobilePage()
     addRow(form, tr("Status:"), mobileStatus);
     signalStrength = named(new StatusLabel_(QStringLiteral("..."), mobilePage), "signalStrength");
     addRow(form, tr("Signalstärke:"), signalStrength);
+    signalChart = named(new SignalChartWidget(mobilePage), "signalChart");
+    addRow(form, tr("Verlauf:"), signalChart);
     form->addItem(gap(20));
 
     standby = checkBox(mobilePage, "standby", false);

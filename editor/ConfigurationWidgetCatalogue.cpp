@@ -3,6 +3,7 @@
 #include "app/FirmwareVersion.h"
 #include "editor/ConfigurationKeys.h"
 #include "editor/ConfigurationWidget_p.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +58,9 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     modelLabel->setText(model);
     serialNumberField->setText(serialNumber);
     firmwareLabel->setText(firmwareRevision);
+    // The window calls this for every device it connects to, also for the same one
+    // again: the chart shows this connection's readings only.
+    signalChart->clear();
 
     // Versions that do not parse are development builds; they get the option.
     const FirmwareVersion revision(firmwareRevision.toUtf8());
