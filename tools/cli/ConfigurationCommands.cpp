@@ -9,6 +9,7 @@
 #include <controller/StatusTexts.h>
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -41,12 +42,18 @@ void printMap(const ConfigurationMap& map, bool json, bool showSecrets)
         out << it.key() << '=' << shown(it.key(), it.value(), showSecrets) << '\n';
 }
 
+// As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
+// by other tools: the window's words under their labels, plus the time of the answer
+// and the signal reading as a number (null without one).
 void printStatus(const ConfigurationMap& status, bool json)
 {
     QTextStream out(stdout);
     const auto lines = StatusTexts::lines(status);
     if (json) {
         QJsonObject object;
+        object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        const std::optional<int> rssi = StatusTexts::signalReading(status);
+        object.insert("rssi", rssi ? QJsonValue(*rssi) : QJsonValue(QJsonValue::Null));
         for (const StatusTexts::Line& line : lines)
             object.insert(line.label, line.text);
         out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
@@ -140,7 +147,8 @@ int ConfigurationCommands::get(const QStringList& arguments)
 int ConfigurationCommands::status(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.addOptions({{"json", "Print one JSON object per reading."},
+    parser.addOptions({{"json", "Print one JSON object per reading and line, with its time (UTC) and the\n"
+                                "signal reading in dBm as \"rssi\" (null without one)."},
                        {"watch", "Read the status again every 2 s until Ctrl-C."}});
     DeviceSession session;
     int exitStatus = 0;

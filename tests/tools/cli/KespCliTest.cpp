@@ -99,6 +99,7 @@ private slots:
     void setRefusesInvalidInputBeforeConnecting_data();
     void setRefusesInvalidInputBeforeConnecting();
     void statusPrintsTheWindowsWords();
+    void statusWatchJsonPrintsOneTimedObjectPerLine();
     void leaveEndsTheConfigurationCleanly();
     void otherCertificateIsRefusedBeforeAnythingIsSent();
     void firmwareUploadsACheckedImage();
@@ -241,6 +242,48 @@ void KespCliTest::statusPrintsTheWindowsWords()
     QCOMPARE(watch.exitCode(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(device.events("recv", "LCFG").size(), 2, 5000);
     QCOMPARE(device.events("close-frame").last().value("body").toBool(), false);
+}
+
+void KespCliTest::statusWatchJsonPrintsOneTimedObjectPerLine()
+{
+    // A reading, none, another reading, which then stays.
+    const QString script = writeFile("rssi.status", "interface.mobile.rssi=-80\n\n"
+                                                    "interface.mobile.rssi=-200\n\n"
+                                                    "interface.mobile.rssi=-75\n");
+    SimulatorProcess device({"--status-script", script});
+    QVERIFY(device.start());
+    QProcess watch;
+    watch.start(QStringLiteral(KESP_CLI), {"status", "--watch", "--json", "--device", device.uri()});
+    QTRY_VERIFY_WITH_TIMEOUT(device.events("recv", "STRQ").size() >= 3, 15000);
+    // The third answer may still be on its way to stdout.
+    QTRY_VERIFY_WITH_TIMEOUT(watch.bytesAvailable() > 0 && device.events("send", "STRS").size() >= 3, 5000);
+    ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitCode(), 0);
+
+    const QList<QByteArray> lines = watch.readAllStandardOutput().split('\n');
+    QCOMPARE(lines.last(), QByteArray());   // every line ended, the last one too
+    QVERIFY2(lines.size() - 1 >= 3, qPrintable(QString::number(lines.size() - 1)));
+    QDateTime previous;
+    for (int i = 0; i < lines.size() - 1; ++i) {
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(lines[i], &error);
+        QVERIFY2(error.error == QJsonParseError::NoError && document.isObject(), lines[i].constData());
+        const QJsonObject reading = document.object();
+        const QDateTime time = QDateTime::fromString(reading.value("time").toString(), Qt::ISODateWithMs);
+        QVERIFY2(time.isValid() && time.timeSpec() == Qt::UTC, lines[i].constData());
+        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        // Answers 2 s apart, with room for a busy machine.
+        if (previous.isValid())
+            QVERIFY(previous.msecsTo(time) >= 1000);
+        previous = time;
+        // The reading as a number, null where the modem had none; the words as ever.
+        const QJsonValue expected = i == 0 ? QJsonValue(-80) : i == 1 ? QJsonValue(QJsonValue::Null) : QJsonValue(-75);
+        QCOMPARE(reading.value("rssi"), expected);
+        QCOMPARE(reading.value("Signalstärke").toString(),
+                 expected.isNull() ? QString("-") : QString("%1 dBm").arg(expected.toInt()));
+        QCOMPARE(reading.value("Port 2 Status").toString(), QString("Verbunden"));
+    }
 }
 
 void KespCliTest::leaveEndsTheConfigurationCleanly()
