@@ -435,6 +435,20 @@ QWidget* ConfigurationWidget::createAdvancedPage()
     addRow(form, tr("Firmware aktuallisieren:"), firmwareButton);
     connect(firmwareButton, &QPushButton::clicked, this,
             &ConfigurationWidget::firmwareUpdateRequested);
+    form->addItem(gap(10));
+
+    // The file holds the router's configuration for the next router of a series or
+    // for a replacement; loading fills the form, and "Anwenden" writes it as usual.
+    auto* saveButton = named(new QPushButton(tr("Konfiguration speichern..."), page),
+                             "saveConfigurationButton");
+    addRow(form, tr("Konfigurationsdatei:"), saveButton);
+    auto* loadButton = named(new QPushButton(tr("Konfiguration laden..."), page),
+                             "loadConfigurationButton");
+    addRow(form, QString(), loadButton);
+    connect(saveButton, &QPushButton::clicked, this,
+            &ConfigurationWidget::saveConfigurationRequested);
+    connect(loadButton, &QPushButton::clicked, this,
+            &ConfigurationWidget::loadConfigurationRequested);
 
     form->addItem(pageEdge());
     return page;

@@ -55,6 +55,8 @@ public:
 
 signals:
     void firmwareUpdateRequested();
+    void saveConfigurationRequested();
+    void loadConfigurationRequested();
     void resetButtonPressed();
     void cancelButtonPressed();
     void applyButtonPressed();
