@@ -138,3 +138,40 @@ bool ConfigurationRules::isSecret(const QString& key)
     return key == QLatin1String(keys::pinCode) || key == QLatin1String(keys::apnPassword)
         || key == QLatin1String(keys::wifiKey);
 }
+
+QStringList ConfigurationRules::userKeys()
+{
+    QStringList all;
+    for (const Rule& rule : rules)
+        all.append(QLatin1String(rule.key));
+    return all;
+}
+
+bool ConfigurationRules::isRouterKey(const QString& key)
+{
+    return ruleFor(key) || key == QLatin1String(ConfigurationKeys::wanSwitchPorts)
+        || key == QLatin1String(ConfigurationKeys::lanSwitchPorts)
+        || key == QLatin1String(ConfigurationKeys::apnDetectionImsi);
+}
+
+QString ConfigurationRules::checkConfiguration(const ConfigurationMap& configuration)
+{
+    // The window collects the WAN addresses empty under DHCP and with port 1 in the LAN;
+    // only a static WAN setup needs them, and then it needs both.
+    const bool staticWan = configuration.value(keys::wanDisabled, "0") == "0"
+                        && configuration.value(keys::wanProto) == "static";
+    const auto isWanAddress = [](const QString& key) {
+        return key == QLatin1String(keys::wanAddress) || key == QLatin1String(keys::wanNetmask);
+    };
+    for (auto it = configuration.cbegin(); it != configuration.cend(); ++it) {
+        const QString broken = isWanAddress(it.key()) && !staticWan ? checkKind(Kind::OptionalAddress, it.value())
+                                                                    : check(it.key(), it.value());
+        if (!broken.isEmpty())
+            return it.key() + ": " + broken;
+    }
+    for (const char* key : {keys::wanAddress, keys::wanNetmask}) {
+        if (staticWan && !configuration.contains(key))
+            return QString(key) + ": " + checkKind(Kind::Address, QString());
+    }
+    return {};
+}

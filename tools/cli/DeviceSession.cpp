@@ -100,6 +100,9 @@ int DeviceSession::open()
                              say(QString("found %1 %2, firmware %3, at %4")
                                      .arg(device.value("model").toString(), device.value("serialNumber").toString(),
                                           device.value("firmwareRevision").toString(), device.value("uri").toString()));
+                             model_ = device.value("model").toString();
+                             serialNumber_ = device.value("serialNumber").toString();
+                             firmwareRevision_ = device.value("firmwareRevision").toString();
                              api_->connect(device.value("uri").toString());
                          });
         if (!waitFor([this] { return api_->state() != "Discovering"; }, timeoutMs_)) {

@@ -48,6 +48,11 @@ public:
     bool interrupted() const { return interrupted_; }
 
     ConfigurationAPI& api() { return *api_; }
+    // As the router announced itself; empty when it was given by --device, which skips
+    // discovery and with it the announcement.
+    QString model() const { return model_; }
+    QString serialNumber() const { return serialNumber_; }
+    QString firmwareRevision() const { return firmwareRevision_; }
     const char* command() const { return command_; }
 
 private:
@@ -61,4 +66,7 @@ private:
     int timeoutMs_ = 15000;
     const char* command_ = "";
     bool interrupted_ = false;
+    QString model_;
+    QString serialNumber_;
+    QString firmwareRevision_;
 };
