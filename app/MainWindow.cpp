@@ -1,26 +1,26 @@
 #include "MainWindow.h"
 
-#include "FirmwareVersion.h"
+#include "AppLog.h"
 
 #include <connect/Protocol.h>
-#include <controller/ConfigurationPayload.h>
+#include <controller/ConnectionState.h>
+#include <model/ConfigurationPayload.h>
+#include <model/ConfigurationRules.h>
+#include <model/FirmwareAdmission.h>
 #include <editor/ConfigurationWidget.h>
 #include <kesp/ToolVersion.h>
 #include <widgets/AnimatedIconWidget.h>
 #include <widgets/FirmwareInstallDialog.h>
 #include <widgets/FirmwareUploadDialog.h>
+#include <widgets/QtCompat.h>
 
 #include <QCloseEvent>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimerEvent>
-#include <QWindow>
 
 #include <cstdlib>
-
-Q_LOGGING_CATEGORY(kespApp, "kesp.app", QtInfoMsg)
 
 namespace primitive = kesp::connect::primitive;
 namespace correlation = kesp::connect::correlation;
@@ -35,9 +35,9 @@ constexpr int applyPageDelay = 800;
 constexpr int leaveDelay = 1000;
 constexpr int installSeconds = 125;
 
-const QLatin1String connectedState("Connected");
-const QLatin1String connectingState("Connecting");
-const QLatin1String idleState("Idle");
+const QLatin1String connectedState(ConnectionState::connected);
+const QLatin1String connectingState(ConnectionState::connecting);
+const QLatin1String idleState(ConnectionState::idle);
 
 } // namespace
 
@@ -74,6 +74,8 @@ MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
     connect(editor, &ConfigurationWidget::resetButtonPressed, this, &MainWindow::onResetButtonPressed);
     connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
     connect(editor, &ConfigurationWidget::firmwareUpdateRequested, this, &MainWindow::onFirmwareUpdateRequested);
+    connect(editor, &ConfigurationWidget::saveConfigurationRequested, this, &MainWindow::onSaveConfigurationRequested);
+    connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
 }
 
@@ -107,14 +109,22 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
         return;
     const QScopedValueRollback<bool> admission(admitting, true);
 
-    const std::string revisionBytes = device.firmwareRevision();
-    const QString revision = QString::fromStdString(revisionBytes);
-    const FirmwareVersion version(revisionBytes);
+    const QString revision = QString::fromStdString(device.firmwareRevision());
+    const FirmwareAdmission::Verdict verdict = FirmwareAdmission::judge(revision);
     qCInfo(kespApp) << "device" << QString::fromStdString(device.serialNumber()) << "with firmware" << revision;
 
     // Refusing ends the program on the spot: the device is left as it is, and nothing
-    // of the window (no close, no LCFG) runs any more.
-    if (!version.isValid() || !version.build.isEmpty()) {
+    // of the window (no close, no LCFG) runs any more. A firmware too new is refused
+    // without asking first whether its revision is official: the answer changes nothing.
+    if (verdict == FirmwareAdmission::Verdict::TooNew) {
+        QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
+                              tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
+                                 "KESP Rovured M in version %1 zu konfigurieren.")
+                                  .arg(revision));
+        qCInfo(kespApp) << "firmware too new for this tool";
+        std::exit(-1);
+    }
+    if (verdict == FirmwareAdmission::Verdict::Unofficial) {
         const auto answer = QMessageBox::question(
             this, tr("Inoffizielle Version"),
             tr("Das KESP Rovured M läuft mit einer nicht offiziell unterstützen Version, dies kann zu "
@@ -125,16 +135,9 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
             std::exit(-1);
         }
     }
-    // Each number is tested by itself: 3.0.0 passes, 2.1.0 and 3.1.2 are refused. An
-    // unreadable version (major -1) always passes here; the user has accepted it above.
-    if (version.major >= 2 && version.minor >= 1) {
-        QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
-                              tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
-                                 "KESP Rovured M in version %1 zu konfigurieren.")
-                                  .arg(revision));
-        qCInfo(kespApp) << "firmware too new for this tool";
-        std::exit(-1);
-    }
+    firmwareRevision = revision;
+    deviceModel = QString::fromStdString(device.model());
+    deviceSerialNumber = QString::fromStdString(device.serialNumber());
 
     editor->setDeviceInfo(QString::fromStdString(device.model()), QString::fromStdString(device.serialNumber()),
                           revision);
@@ -196,6 +199,15 @@ void MainWindow::onApplyButtonPressed()
     const QString changes = ConfigurationPayload::changedPairs(configuration_, edited);
     if (!configIsValid || changes.isEmpty())
         return;
+    // The form's validity covers its fields; the model's rules cover the pairs, so a
+    // value the router must not get (a line break, a derived key out of step) never
+    // leaves even if a field let it through. Values are secrets, so only the rule shows.
+    const QString broken = ConfigurationRules::checkChange(ConfigurationPayload::changes(configuration_, edited),
+                                                           configuration_, firmwareRevision);
+    if (!broken.isEmpty()) {
+        qCWarning(kespApp) << "not applying a change that breaks a rule:" << broken.section(QLatin1Char(':'), 0, 0);
+        return;
+    }
     if (applyTimer == -1)
         applyTimer = startTimer(applyPageDelay, Qt::CoarseTimer);
     controller_.sendRequest(primitive::SSCQ, correlation::SSCQ, changes);
@@ -259,7 +271,13 @@ ConfigurationAPI::Finished MainWindow::firmwareUploadFinished()
             installDialog->open();
             return;
         }
-        QMessageBox::critical(this, tr("Firmware aktualisieren"), tr("Die Firmware konnte nicht aktualisiert werden."));
+        // An image refused before sending says what is wrong with it.
+        QString text = tr("Die Firmware konnte nicht aktualisiert werden.");
+        const FirmwareImage::Problem problem = controller_.firmwareImageProblem();
+        if (problem != FirmwareImage::Problem::None)
+            text += QLatin1String("\n\n") + FirmwareImage::describe(problem) + QLatin1Char('\n')
+                    + tr("Es wurde nichts an das Gerät gesendet.");
+        QMessageBox::critical(this, tr("Firmware aktualisieren"), text);
     };
 }
 
@@ -308,9 +326,7 @@ void MainWindow::paintEvent(QPaintEvent* event)
 {
     {
         QPainter painter(this);
-        QWindow* window = windowHandle();
-        const QPixmap pixmap = window ? background.pixmap(window, size()) : background.pixmap(size());
-        painter.drawPixmap(0, 0, pixmap);
+        painter.drawPixmap(0, 0, QtCompat::pixmap(background, *this, size()));
     }
     QStackedWidget::paintEvent(event);
 }

@@ -1,10 +1,14 @@
-// The program entry: the application, the one window, and a clean end on SIGINT and
-// SIGTERM, which close the window as its close button does.
+// The program entry: the command line, the application, the one window, and a clean
+// end on SIGINT and SIGTERM, which close the window as its close button does.
+#include "ApplicationSetup.h"
 #include "MainWindow.h"
 
+#include <kesp/ToolVersion.h>
 #include <resources/KespResources.h>
+#include <widgets/QtCompat.h>
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QSocketNotifier>
 
 #ifdef Q_OS_UNIX
@@ -61,11 +65,81 @@ void closeOnTerminationSignal(QWidget&) {}
 } // namespace
 #endif
 
+namespace {
+
+void describeCommandLine(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "main", "Richtet einen KESP Rovured M ein, der über Port 2 mit diesem PC verbunden ist. "
+                "Drücken Sie kurz die Konfigurationstaste am Gerät; der Assistent findet es von selbst."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // Qt's own options (-platform, -style, ...) are written with one dash and whole words.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+}
+
+// Whether the arguments ask for --help or --version. Qt's own options (-platform and
+// the like) may stand beside them: nothing here refuses an unknown option.
+bool asksForHelpOrVersion(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse(arguments);
+    return parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"));
+}
+
+// Prints the help or the version and ends the program. The parser is described only
+// now, once Qt's translations are installed, so Qt's own option texts come in German.
+[[noreturn]] void answerHelpOrVersion(const QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse(application.arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    parser.showVersion();
+}
+
+// Exits with status 1 and a message on an option the program does not know; Qt's own
+// options were taken out of the arguments by the application.
+void refuseUnknownOptions(QCoreApplication& application)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.process(application);
+}
+
+QStringList argumentList(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kesp-configurator"));
+    QCoreApplication::setApplicationVersion(QLatin1String(kesp::toolVersion));
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    nameApplication();
+    // --help and --version only print, so they must work without a display: a plain
+    // core application answers them, before a widget application looks for a screen.
+    if (asksForHelpOrVersion(argumentList(argc, argv))) {
+        QCoreApplication application(argc, argv);
+        ApplicationSetup::installQtTranslations(application);
+        answerHelpOrVersion(application);
+    }
+
+    QtCompat::prepareHighDpi();
     QApplication application(argc, argv);
+    ApplicationSetup::installQtTranslations(application);
+    refuseUnknownOptions(application);
     initKespResources();
 
     MainWindow window;

@@ -1,6 +1,9 @@
 #include "ConfigurationAPI.h"
 
+#include "ConnectionState.h"
 #include "ControllerLog.h"
+
+#include <model/FirmwareImage.h>
 
 #include <connect/Framing.h>
 
@@ -14,17 +17,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 
 namespace {
 
 // State names are compared by identity, never by content.
-const char* const Idle = "Idle";
-const char* const Discovering = "Discovering";
-const char* const Connecting = "Connecting";
-const char* const Connected = "Connected";
+const char* const Idle = ConnectionState::idle;
+const char* const Discovering = ConnectionState::discovering;
+const char* const Connecting = ConnectionState::connecting;
+const char* const Connected = ConnectionState::connected;
 
 // Polling the io_context never blocks the GUI thread; running it for a slice from a
 // 0 ms timer would spin a whole core. While handlers run (an upload, answers) it is
@@ -37,9 +39,6 @@ constexpr int quietAfterIdlePolls = 40;
 // Closing the program must still deliver what it queued last (LCFG, the close frame):
 // nothing runs the io_context after the controller is gone.
 constexpr std::chrono::milliseconds shutdownFlush{1000};
-
-// A U-Boot legacy image begins with this number, big-endian.
-constexpr unsigned char firmwareMagic[4] = {0x27, 0x05, 0x19, 0x56};
 
 // A device report outlives the discovery callback in the event queue, so it keeps
 // copies of the values.
@@ -378,7 +377,10 @@ void ConfigurationAPI::updateFirmware()
                                         "Stromzufuhr während des Vorgangs nicht Trennen!"));
         else
             QMessageBox::critical(dialogParent, tr("Firmware aktualisieren"),
-                                  tr("Die Firmware konnte nicht aktualisiert werden."));
+                                  firmwareImageProblem_ == FirmwareImage::Problem::None
+                                      ? tr("Die Firmware konnte nicht aktualisiert werden.")
+                                      : tr("Die Firmware konnte nicht aktualisiert werden.") + QLatin1String("\n\n")
+                                            + FirmwareImage::describe(firmwareImageProblem_));
     };
     updateFirmware(std::move(started), std::move(finished));
 }
@@ -398,8 +400,14 @@ void ConfigurationAPI::updateFirmware(Started started, Finished finished)
     uploadFirmware(fileName, std::move(started), std::move(finished));
 }
 
+FirmwareImage::Problem ConfigurationAPI::firmwareImageProblem() const
+{
+    return firmwareImageProblem_;
+}
+
 bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, Finished finished)
 {
+    firmwareImageProblem_ = FirmwareImage::Problem::None;
     if (state_ != Connected || !client) {
         finished(false);
         return true;
@@ -413,8 +421,12 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     // The image is read straight behind room for the message header, so it travels to
     // the socket without another copy. The read runs on a thread of its own while the
     // event loop keeps the link alive; user input waits.
+    // The image is checked whole on the same thread (two CRC-32 over up to a few MB):
+    // header, data and length exactly as kesp-cli checks them, so a truncated or
+    // damaged download never reaches the router.
     std::string message;
     std::atomic<bool> readOk{false};
+    FirmwareImage::Problem problem = FirmwareImage::Problem::NotAnImage;
     QEventLoop waitForRead;
     std::thread reader([&] {
         try {
@@ -423,6 +435,10 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
             const qint64 read = file.read(message.data() + kesp::connect::headerSize, size);
             message.resize(kesp::connect::headerSize + static_cast<std::size_t>(std::max<qint64>(read, 0)));
             readOk = read >= 0;
+            if (readOk)
+                problem = FirmwareImage(QByteArray::fromRawData(message.data() + kesp::connect::headerSize,
+                                                                int(read)))
+                              .problem();
         } catch (const std::bad_alloc&) {
             readOk = false;
         }
@@ -432,9 +448,10 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     reader.join();
 
     const std::size_t imageSize = message.size() - std::min(message.size(), kesp::connect::headerSize);
-    if (!readOk || imageSize < sizeof firmwareMagic
-        || std::memcmp(message.data() + kesp::connect::headerSize, firmwareMagic, sizeof firmwareMagic) != 0) {
-        qCWarning(kespController) << "not a firmware image:" << fileName;
+    // A file that could not be read is no verdict on the image.
+    firmwareImageProblem_ = readOk ? problem : FirmwareImage::Problem::None;
+    if (!readOk || problem != FirmwareImage::Problem::None) {
+        qCWarning(kespController) << "not a usable firmware image:" << fileName << int(problem);
         finished(false);
         return true;
     }

@@ -4,6 +4,7 @@
 #include <connect/ConfigurationClient.h>
 #include <connect/ConfigurationDiscovery.h>
 #include <connect/Protocol.h>
+#include <model/FirmwareImage.h>
 
 #include <QObject>
 #include <QPointer>
@@ -70,10 +71,13 @@ public:
     // Lets the user choose an image file, then uploadFirmware.
     void updateFirmware(Started started, Finished finished);
     // Uploads the image: started runs when it leaves, finished with the device's answer,
-    // or with false at once for an empty file, a file without the image magic number
-    // or when no device is connected. False (no callback runs) when the file cannot be
+    // or with false at once for a file that is not a sound image (FirmwareImage) or
+    // when no device is connected. False (no callback runs) when the file cannot be
     // opened.
     bool uploadFirmware(const QString& fileName, Started started, Finished finished);
+    // What was wrong with the image of the last upload; None when it was sound or was
+    // not read at all.
+    FirmwareImage::Problem firmwareImageProblem() const;
 
 signals:
     void stateChanged(const QString& state);
@@ -112,6 +116,7 @@ private:
     QWidget* dialogParent;
     QPointer<QProgressDialog> progressDialog;
     Finished pendingFinished;
+    FirmwareImage::Problem firmwareImageProblem_ = FirmwareImage::Problem::None;
 
     kesp::connect::ConfigurationClient::CertificateCheck certificateCheck;
     // Tells the events of the current client from those of an earlier one.

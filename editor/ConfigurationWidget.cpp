@@ -5,6 +5,9 @@
 #include "editor/StatusLabel_.h"
 #include "widgets/IPv4AddressValidator.h"
 #include "widgets/KespColors.h"
+#include "widgets/PlainTextValidator.h"
+#include "model/ConfigurationRules.h"
+#include "model/IPv4Address.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -27,7 +30,7 @@ Q_LOGGING_CATEGORY(lcEditor, "kesp.editor", QtInfoMsg)
 
 namespace {
 
-using namespace ConfigurationRules;
+using Rules = ConfigurationRules;
 
 constexpr int standbyToolTipMilliseconds = 8000;
 
@@ -93,7 +96,7 @@ QLineEdit* centredLineEdit(QWidget* page, const char* objectName)
 QSpinBox* spinBox(QWidget* page, const char* objectName)
 {
     auto* box = named(new QSpinBox(page), objectName);
-    box->setRange(0, 255);
+    box->setRange(0, Rules::highestDhcpNumber);
     return box;
 }
 
@@ -230,6 +233,10 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
             &QStackedWidget::setCurrentIndex);
     pageSelector->setCurrentRow(0);
 
+    // Free text travels as one line of key=value text; no field takes a line break.
+    for (QLineEdit* field : {apn, apnUsername, apnPassword, ssid, wifiKey})
+        field->setValidator(new PlainTextValidator(field));
+
     // Connected last, so that building the pages with their initial states says nothing.
     connectFieldRules();
 }
@@ -261,7 +268,7 @@ QWidget* ConfigurationWidget::createMobilePage()
     addRow(form, tr("SIM mit PIN geschützt:"), pinEnabled);
     pin = centredLineEdit(mobilePage, "pin");
     pin->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,6}")), pin));
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(Rules::maximumPinLength)), pin));
     pin->setMaximumWidth(80);
     pin->setEnabled(false);
     addRow(form, tr("PIN Code:"), pin);
@@ -376,7 +383,7 @@ QWidget* ConfigurationWidget::createWifiPage()
     // The entry index is the channel number; the device's radio offers 1 to 11.
     channel = named(new QComboBox(wifiPage), "channel");
     channel->addItem(tr("Automatisch"));
-    for (int number = 1; number <= highestChannel; ++number)
+    for (int number = 1; number <= Rules::highestChannel; ++number)
         channel->addItem(QString::number(number));
     addRow(form, tr("Kanal:"), channel);
 
@@ -475,6 +482,12 @@ void ConfigurationWidget::connectFieldRules()
         connect(field, &QLineEdit::editingFinished, this, &ConfigurationWidget::mightHaveChanges);
     for (QLineEdit* field : wanAddressFields)
         connect(field, &QLineEdit::editingFinished, this, &ConfigurationWidget::mightHaveChanges);
+    // A line edit reports no finished editing while its validator finds the text
+    // incomplete, so an address being typed also reports each keystroke of the user:
+    // Apply must turn grey as soon as an address field turns light red.
+    for (QLineEdit* field : wanAddressFields)
+        connect(field, &QLineEdit::textEdited, this, &ConfigurationWidget::mightHaveChanges);
+    connect(lanAddress, &QLineEdit::textEdited, this, &ConfigurationWidget::mightHaveChanges);
     for (QSpinBox* box : {dhcpStart, dhcpLimit})
         connect(box, &QSpinBox::editingFinished, this, &ConfigurationWidget::mightHaveChanges);
     for (QCheckBox* box : {minimizeTraffic, dhcpServerEnabled, wifiEnabled, zepaEnabled,
@@ -504,7 +517,7 @@ void ConfigurationWidget::onPinEnabledToggled(bool checked)
 
 void ConfigurationWidget::recolorPinField()
 {
-    const bool tooShort = pinEnabled->isChecked() && pin->text().size() < minimumPinLength;
+    const bool tooShort = pinEnabled->isChecked() && pin->text().size() < Rules::minimumPinLength;
     setBaseColor(pin, tooShort ? KespColors::invalidInput
                                : mobilePage->palette().color(QPalette::Base));
 }
@@ -554,20 +567,75 @@ void ConfigurationWidget::setWanAddressFieldsEnabled(bool enabled)
 void ConfigurationWidget::recolorWifiKey()
 {
     // Coloured also while WiFi is off: the key is written either way.
-    const bool tooShort = wifiKey->text().size() < minimumWifiKeyLength;
+    const bool tooShort = wifiKey->text().size() < Rules::minimumWifiKeyLength;
     setBaseColor(wifiKey, tooShort ? KespColors::invalidInput
                                    : wifiPage->palette().color(QPalette::Base));
+}
+
+ConfigurationWidget::InvalidField_ ConfigurationWidget::firstInvalidField() const
+{
+    // In page order, so the tooltip names the field a user meets first.
+    if (pinEnabled->isChecked() && pin->text().size() < Rules::minimumPinLength)
+        return {pin, tr("Die PIN hat %1 bis %2 Ziffern.")
+                         .arg(Rules::minimumPinLength)
+                         .arg(Rules::maximumPinLength)};
+    for (QLineEdit* field : {apn, apnUsername, apnPassword}) {
+        if (field->isEnabled() && Rules::hasControlCharacter(field->text()))
+            return {field, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
+    }
+    const bool wanRequired[] = {true, true, false, false, false};
+    for (std::size_t i = 0; i < wanAddressFields.size(); ++i) {
+        QLineEdit* field = wanAddressFields[i];
+        if (field->isEnabled()
+            && IPv4Address::check(field->text(), !wanRequired[i]) != IPv4Address::State::Complete)
+            return {field, wanRequired[i]
+                               ? tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1.")
+                               : tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1 oder nichts.")};
+    }
+    if (!IPv4Address::isComplete(lanAddress->text()))
+        return {lanAddress, tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1.")};
+    if (Rules::hasControlCharacter(ssid->text()))
+        return {ssid, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
+    // The key is written whether WiFi is on or not, so it must hold either way.
+    if (wifiKey->text().size() < Rules::minimumWifiKeyLength)
+        return {wifiKey, tr("Das Passwort hat mindestens %1 Zeichen.").arg(Rules::minimumWifiKeyLength)};
+    if (Rules::hasControlCharacter(wifiKey->text()))
+        return {wifiKey, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
+    return {};
+}
+
+QString ConfigurationWidget::invalidFieldText(const InvalidField_& invalid) const
+{
+    // The field's row label names it; the second DNS field has none of its own.
+    QString name;
+    if (const auto* label = findChild<QLabel*>(invalid.field->objectName() + QLatin1String("Label")))
+        name = label->text();
+    if (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    if (name.trimmed().isEmpty())
+        name = tr("DNS Server (zweiter)");
+    QString page;
+    for (int row = 0; row < pageStack->count(); ++row) {
+        if (pageStack->widget(row)->isAncestorOf(invalid.field))
+            page = pageSelector->item(row)->text();
+    }
+    return tr("Anwenden ist nicht möglich: „%1“ auf der Seite „%2“ ist ungültig.\n%3")
+        .arg(name.trimmed(), page, invalid.reason);
 }
 
 void ConfigurationWidget::setHasChanges(bool hasChanges, bool configIsValid)
 {
     applyButton->setEnabled(hasChanges && configIsValid);
     resetButton->setEnabled(hasChanges);
+    // A grey button alone does not say why; the first invalid field does.
+    const InvalidField_ invalid = configIsValid ? InvalidField_{} : firstInvalidField();
+    applyButton->setToolTip(invalid.field ? invalidFieldText(invalid) : QString());
 }
 
 void ConfigurationWidget::setHasNoChanges_()
 {
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
+    applyButton->setToolTip(QString());
 }
 

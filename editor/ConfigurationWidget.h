@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ConfigurationMap.h"
+#include "model/ConfigurationMap.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -44,9 +44,11 @@ public:
     // Fills every field from the map (missing keys take their defaults) and disables
     // both change buttons.
     void loadConfiguration(const ConfigurationMap& configuration);
-    // The map the fields stand for, with every key the current field states call for.
-    // loadedConfiguration is the map last loaded; configIsValid tells whether the
-    // fields may be written to the device. Changes no field.
+    // The map the fields stand for: what the user edited with its new value and the keys
+    // that follow from those edits; every other key as loadedConfiguration (the map last
+    // loaded) holds it, or absent when it holds none, so comparing the two finds the
+    // user's changes only. configIsValid tells whether the fields may be written to the
+    // device. Changes no field.
     ConfigurationMap collectConfiguration(const ConfigurationMap& loadedConfiguration,
                                           bool& configIsValid) const;
     // Shows one status answer and adds its signal reading to the chart. Warns once when
@@ -69,6 +71,13 @@ private slots:
     void setHasNoChanges_();
 
 private:
+    // The first field whose text may not be written, and why (German, for the user).
+    struct InvalidField_
+    {
+        QLineEdit* field = nullptr;
+        QString reason;
+    };
+
     QWidget* createMobilePage();
     QWidget* createPort1Page();
     QWidget* createLanPage();
@@ -87,6 +96,8 @@ private:
     void setWanAddressFieldsEnabled(bool enabled);
     void recolorWifiKey();
     void showPinWarning();
+    InvalidField_ firstInvalidField() const;
+    QString invalidFieldText(const InvalidField_& invalid) const;
     void onPinWarningClosed();
 
     QListWidget* pageSelector = nullptr;

@@ -1,8 +1,8 @@
 #include "editor/ConfigurationWidget.h"
 
-#include "app/FirmwareVersion.h"
-#include "editor/ConfigurationKeys.h"
 #include "editor/ConfigurationWidget_p.h"
+#include "model/ConfigurationKeys.h"
+#include "model/ConfigurationRules.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -15,11 +15,8 @@
 
 namespace {
 
-using namespace ConfigurationRules;
 namespace Keys = ConfigurationKeys;
-
-// The newest firmware that cannot minimise the mobile traffic; anything later can.
-constexpr char lastFirmwareWithoutTrafficMinimising[] = "2.0.0-beta1";
+using Rules = ConfigurationRules;
 
 const QString on = QStringLiteral("1");
 const QString off = QStringLiteral("0");
@@ -63,9 +60,7 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     signalChart->clear();
 
     // Versions that do not parse are development builds; they get the option.
-    const FirmwareVersion revision(firmwareRevision.toUtf8());
-    const FirmwareVersion lastWithout(lastFirmwareWithoutTrafficMinimising);
-    const bool available = !revision.isValid() || lastWithout < revision;
+    const bool available = Rules::firmwareHas(QLatin1String(Keys::minimizeMobileTraffic), firmwareRevision);
     qCDebug(lcEditor) << "device" << model << "firmware" << firmwareRevision
                       << (available ? "can" : "cannot") << "minimise mobile traffic";
 
@@ -87,31 +82,32 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 {
     // Field order matters: setting a box runs its rule, which may empty or disable the
     // fields after it, so each box is set before the fields it governs.
-    const auto value = [&configuration](const char* key, const char* defaultValue = "") {
-        return configuration.value(QLatin1String(key), QLatin1String(defaultValue));
+    // A missing key reads as its default from the model's table.
+    const auto value = [&configuration](const char* key) {
+        return Rules::effectiveValue(configuration, QLatin1String(key));
     };
     qCDebug(lcEditor) << "loading a configuration of" << configuration.size() << "keys";
 
-    const bool standbyOn = value(Keys::mobileDisabled, "0") == on;
+    const bool standbyOn = value(Keys::mobileDisabled) == on;
     standbyLabel->setVisible(standbyOn);
     standby->setVisible(standbyOn);
     standby->setChecked(standbyOn);
 
     // Older firmware does not know the key; leave it alone there.
     if (minimizeTraffic->isEnabledTo(this))
-        minimizeTraffic->setChecked(value(Keys::minimizeMobileTraffic, "0") == on);
+        minimizeTraffic->setChecked(value(Keys::minimizeMobileTraffic) == on);
 
     const QString pinCode = value(Keys::pinCode);
     pinEnabled->setChecked(!pinCode.isEmpty());
     pin->setText(pinCode);
     pin->setEchoMode(QLineEdit::PasswordEchoOnEdit);
-    apnAuto->setChecked(value(Keys::apnDetectionDisabled, "0") == off);
+    apnAuto->setChecked(value(Keys::apnDetectionDisabled) == off);
     setLoadedText(apn, value(Keys::apn));
     setLoadedText(apnUsername, value(Keys::apnUsername));
     setLoadedText(apnPassword, value(Keys::apnPassword));
 
-    wanEnabled->setChecked(value(Keys::wanDisabled, "0") == off);
-    wanDhcp->setChecked(value(Keys::wanProto, "dhcp") == QLatin1String("dhcp"));
+    wanEnabled->setChecked(value(Keys::wanDisabled) == off);
+    wanDhcp->setChecked(value(Keys::wanProto) == QLatin1String("dhcp"));
     setLoadedText(wanAddressFields[0], value(Keys::wanAddress));
     setLoadedText(wanAddressFields[1], value(Keys::wanNetmask));
     setLoadedText(wanAddressFields[2], value(Keys::wanGateway));
@@ -123,11 +119,11 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 
     setLoadedText(lanAddress, value(Keys::lanAddress));
     setLoadedText(lanNetmask, value(Keys::lanNetmask));
-    dhcpServerEnabled->setChecked(value(Keys::dhcpServerIgnore, "0") == off);
-    dhcpStart->setValue(int(qMin(unsignedNumber(value(Keys::dhcpStart)), 255u)));
-    dhcpLimit->setValue(int(qMin(unsignedNumber(value(Keys::dhcpLimit)), 255u)));
+    dhcpServerEnabled->setChecked(value(Keys::dhcpServerIgnore) == off);
+    dhcpStart->setValue(int(qMin(unsignedNumber(value(Keys::dhcpStart)), uint(Rules::highestDhcpNumber))));
+    dhcpLimit->setValue(int(qMin(unsignedNumber(value(Keys::dhcpLimit)), uint(Rules::highestDhcpNumber))));
 
-    wifiEnabled->setChecked(value(Keys::wifiDisabled, "1") == off);
+    wifiEnabled->setChecked(value(Keys::wifiDisabled) == off);
     setLoadedText(ssid, value(Keys::wifiSsid));
     setLoadedText(wifiKey, value(Keys::wifiKey));
     // setText() says nothing when the text stays the same, and the field starts out
@@ -135,13 +131,13 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     recolorWifiKey();
     // "auto" and other words read as 0, automatic. A channel above the ones offered
     // selects nothing; collecting then hands the stored value back untouched.
-    const uint channelNumber = unsignedNumber(value(Keys::wifiChannel, "0"));
-    channel->setCurrentIndex(channelNumber <= uint(highestChannel) ? int(channelNumber) : -1);
+    const uint channelNumber = unsignedNumber(value(Keys::wifiChannel));
+    channel->setCurrentIndex(channelNumber <= uint(Rules::highestChannel) ? int(channelNumber) : -1);
 
-    zepaEnabled->setChecked(value(Keys::zepaDisabled, "0") == off);
-    lanInternetAccess->setChecked(value(Keys::lanForwardingDest, "wan")
+    zepaEnabled->setChecked(value(Keys::zepaDisabled) == off);
+    lanInternetAccess->setChecked(value(Keys::lanForwardingDest)
                                   == QLatin1String("wan"));
-    smsCommands->setChecked(value(Keys::smsCommandsDisabled, "0") == off);
+    smsCommands->setChecked(value(Keys::smsCommandsDisabled) == off);
 
     // The rules above announced changes while loading; what was just loaded is by
     // definition unchanged.
@@ -155,16 +151,22 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 ConfigurationMap ConfigurationWidget::collectConfiguration(
     const ConfigurationMap& loadedConfiguration, bool& configIsValid) const
 {
-    configIsValid = (!pinEnabled->isChecked() || pin->text().size() >= minimumPinLength)
-                    && wifiKey->text().size() >= minimumWifiKeyLength;
+    configIsValid = !firstInvalidField().field;
 
     const bool wan = wanEnabled->isChecked();
     const bool dhcp = wanDhcp->isChecked();
     const bool apnDetection = apnAuto->isChecked();
 
+    // First what the fields show. A field the user cannot edit right now (disabled) or
+    // that cannot show the stored value stands for the stored value; keepUnedited()
+    // below hands back every value the user did not change, so an apply writes only
+    // the user's changes and what follows from them.
     ConfigurationMap c;
     const auto put = [&c](const char* key, const QString& value) {
         c.insert(QLatin1String(key), value);
+    };
+    const auto untouched = [&c, &loadedConfiguration](const char* key) {
+        c.insert(QLatin1String(key), Rules::formValue(QLatin1String(key), loadedConfiguration));
     };
 
     put(Keys::mobileDisabled, switchValue(standby->isChecked()));
@@ -172,34 +174,34 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
         put(Keys::minimizeMobileTraffic, switchValue(minimizeTraffic->isChecked()));
     put(Keys::pinCode, pinEnabled->isChecked() ? pin->text() : QString());
     put(Keys::apnDetectionDisabled, negativeSwitchValue(apnDetection));
-    // Only when detection is being switched back on: the empty IMSI clears what the
-    // device's earlier detection recorded.
-    if (apnDetection
-        && loadedConfiguration.value(QLatin1String(Keys::apnDetectionDisabled)) == on)
-        put(Keys::apnDetectionImsi, QString());
-    if (!apnDetection) {
-        put(Keys::apn, apn->text());
-        put(Keys::apnUsername, apnUsername->text());
-        put(Keys::apnPassword, apnPassword->text());
+    for (const auto& [key, field] : {std::pair{Keys::apn, apn}, std::pair{Keys::apnUsername, apnUsername},
+                                     std::pair{Keys::apnPassword, apnPassword}}) {
+        if (apnDetection)
+            untouched(key);
+        else
+            put(key, field->text());
     }
 
-    // Port 1 belongs either to the WAN or to the LAN switch group. The port lists are
-    // the device's own notation; the editor only picks one of two fixed pairs.
     put(Keys::wanDisabled, negativeSwitchValue(wan));
-    put(Keys::wanSwitchPorts, wan ? QStringLiteral("1 6t") : QStringLiteral("6t"));
-    put(Keys::lanSwitchPorts, wan ? QStringLiteral("0 6t") : QStringLiteral("0 1 6t"));
-    put(Keys::wanProto, dhcp ? QStringLiteral("dhcp") : QStringLiteral("static"));
-    // With DHCP the fields show the lease; it is not configuration.
-    put(Keys::wanAddress, dhcp ? QString() : wanAddressFields[0]->text());
-    put(Keys::wanNetmask, dhcp ? QString() : wanAddressFields[1]->text());
-    put(Keys::wanGateway, dhcp ? QString() : wanAddressFields[2]->text());
-    QString dns;
-    if (!dhcp) {
-        dns = wanAddressFields[3]->text();
+    // Without WAN the DHCP box is off and greyed by its rule, not by the user.
+    if (wanDhcp->isEnabled())
+        put(Keys::wanProto, dhcp ? QStringLiteral("dhcp") : QStringLiteral("static"));
+    else
+        untouched(Keys::wanProto);
+    // The address fields are enabled exactly for a static setup; otherwise they are
+    // empty or show the lease, neither of which is configuration.
+    if (wanAddressFields[0]->isEnabled()) {
+        put(Keys::wanAddress, wanAddressFields[0]->text());
+        put(Keys::wanNetmask, wanAddressFields[1]->text());
+        put(Keys::wanGateway, wanAddressFields[2]->text());
+        QString dns = wanAddressFields[3]->text();
         if (!wanAddressFields[4]->text().isEmpty())
             dns += QLatin1Char(' ') + wanAddressFields[4]->text();
+        put(Keys::wanDns, dns);
+    } else {
+        for (const char* key : {Keys::wanAddress, Keys::wanNetmask, Keys::wanGateway, Keys::wanDns})
+            untouched(key);
     }
-    put(Keys::wanDns, dns);
 
     put(Keys::lanAddress, lanAddress->text());
     put(Keys::lanNetmask, lanNetmask->text());
@@ -215,13 +217,19 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
         put(Keys::wifiChannel, QStringLiteral("auto"));
     else if (channelIndex > 0)
         put(Keys::wifiChannel, QString::number(channelIndex));
-    else   // a stored channel the box does not offer: never rewrite what was not touched
-        put(Keys::wifiChannel,
-            loadedConfiguration.value(QLatin1String(Keys::wifiChannel), QStringLiteral("auto")));
+    else   // a stored channel the box does not offer
+        untouched(Keys::wifiChannel);
 
     put(Keys::zepaDisabled, negativeSwitchValue(zepaEnabled->isChecked()));
     put(Keys::lanForwardingDest,
         lanInternetAccess->isChecked() ? QStringLiteral("wan") : QStringLiteral("NULL"));
     put(Keys::smsCommandsDisabled, negativeSwitchValue(smsCommands->isChecked()));
+
+    c = Rules::keepUnedited(c, loadedConfiguration);
+    // The switch port lists, the IMSI reset and the emptied WAN addresses follow the
+    // boxes the user switched, and only those.
+    const ConfigurationMap derived = Rules::derived(c, loadedConfiguration);
+    for (auto it = derived.cbegin(); it != derived.cend(); ++it)
+        c.insert(it.key(), it.value());
     return c;
 }

@@ -1,6 +1,6 @@
 #include "editor/ConfigurationWidget.h"
 
-#include "controller/StatusTexts.h"
+#include "model/StatusTexts.h"
 #include "editor/ConfigurationWidget_p.h"
 #include "widgets/SignalChartWidget.h"
 

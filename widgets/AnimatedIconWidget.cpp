@@ -1,11 +1,11 @@
 #include "AnimatedIconWidget.h"
 
+#include "QtCompat.h"
 #include "WidgetsLog.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QTimerEvent>
-#include <QWindow>
 
 AnimatedIconWidget::AnimatedIconWidget(const QString& baseName, int frameInterval, QWidget* parent,
                                        const QString& suffix)
@@ -64,9 +64,7 @@ void AnimatedIconWidget::paintEvent(QPaintEvent* /*event*/)
         return;
     // The hosting window's pixel ratio picks the plain or the @2x picture. Icons are
     // never scaled up, so a picture smaller than the widget leaves the rest unpainted.
-    const QWidget* host = parentWidget() ? parentWidget() : this;
-    const QPixmap pixmap = frames.at(currentFrame).pixmap(host->window()->windowHandle(), size(),
-                                                         QIcon::Normal, QIcon::Off);
+    const QPixmap pixmap = QtCompat::pixmap(frames.at(currentFrame), *this, size());
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap);
 }

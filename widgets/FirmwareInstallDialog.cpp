@@ -2,6 +2,7 @@
 
 #include "DialogPlacement.h"
 #include "KespColors.h"
+#include "QtCompat.h"
 #include "WidgetsLog.h"
 
 #include <QFile>
@@ -9,7 +10,6 @@
 #include <QPainterPath>
 #include <QShowEvent>
 #include <QTimerEvent>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -100,7 +100,7 @@ void FirmwareInstallDialog::timerEvent(QTimerEvent* event)
 void FirmwareInstallDialog::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, image.pixmap(window()->windowHandle(), size(), QIcon::Normal, QIcon::Off));
+    painter.drawPixmap(0, 0, QtCompat::pixmap(image, *this, size()));
     painter.setRenderHint(QPainter::Antialiasing);
 
     QPainterPath outline;

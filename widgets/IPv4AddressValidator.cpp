@@ -1,6 +1,6 @@
 #include "IPv4AddressValidator.h"
 
-#include <QStringList>
+#include <model/IPv4Address.h>
 
 IPv4AddressValidator::IPv4AddressValidator(QLineEdit* lineEdit, bool allowEmpty)
     : ColoringValidator(lineEdit)
@@ -15,23 +15,13 @@ QValidator::State IPv4AddressValidator::validateInput(QString& input, int& /*pos
 
 QValidator::State IPv4AddressValidator::check(const QString& input, bool allowEmpty)
 {
-    if (input.isEmpty() && allowEmpty)
+    switch (IPv4Address::check(input, allowEmpty)) {
+    case IPv4Address::State::Complete:
         return Acceptable;
-
-    // Parts are judged in order and the first that decides wins, so "1.2.3.4." is
-    // Intermediate (the empty fifth part) before the number of parts is looked at.
-    const QStringList parts = input.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    for (const QString& part : parts) {
-        if (part.size() > 3)
-            return Invalid;
-        if (part.isEmpty())
-            return Intermediate;
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        if (!ok || value < 0 || value > 255)
-            return Invalid;
-    }
-    if (parts.size() < 4)
+    case IPv4Address::State::Incomplete:
         return Intermediate;
-    return parts.size() == 4 ? Acceptable : Invalid;
+    case IPv4Address::State::Invalid:
+        break;
+    }
+    return Invalid;
 }

@@ -2,9 +2,9 @@
 
 #include "ColoringValidator.h"
 
-// Dotted-decimal IPv4 addresses, four parts of up to three digits with values 0 to 255
-// (leading zeros allowed). A text that could still grow into an address is
-// Intermediate, so the user may type it; anything that never can be is Invalid.
+// Dotted-decimal IPv4 addresses by the model's check (IPv4Address). A text that could
+// still grow into an address is Intermediate, so the user may type it; anything that
+// never can be is Invalid.
 class IPv4AddressValidator : public ColoringValidator
 {
     Q_OBJECT
@@ -15,7 +15,7 @@ public:
     IPv4AddressValidator(QLineEdit* lineEdit, bool allowEmpty);
 
     State validateInput(QString& input, int& pos) const override;
-    // The check itself, for a text that is not in a field (the command-line tool).
+    // The check itself, for a text that is not in a field.
     static State check(const QString& text, bool allowEmpty);
 
 private:

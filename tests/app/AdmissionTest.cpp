@@ -4,6 +4,7 @@
 #include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
 
+#include <app/ApplicationSetup.h>
 #include <resources/KespResources.h>
 
 #include <QLabel>
@@ -61,6 +62,7 @@ private slots:
     void admitsDevice_data();
     void admitsDevice();
     void repeatedAnnouncementsAskOnlyOnce();
+    void questionAnswersInGerman();
     void refusedDeviceEndsTheProgram_data();
     void refusedDeviceEndsTheProgram();
 };
@@ -77,7 +79,7 @@ void AdmissionTest::admitsDevice_data()
     QTest::addColumn<QStringList>("titles");
     QTest::newRow("release 2.0.0") << "2.0.0" << "" << QStringList();
     QTest::newRow("pre-release 2.0.0-beta2") << "2.0.0-beta2" << "" << QStringList();
-    QTest::newRow("3.0.0") << "3.0.0" << "" << QStringList();
+    QTest::newRow("2.0.9") << "2.0.9" << "" << QStringList();
     QTest::newRow("build 2.0.0-beta2.5, yes") << "2.0.0-beta2.5" << "yes" << QStringList{questionTitle};
     QTest::newRow("unreadable abc, yes") << "abc" << "yes" << QStringList{questionTitle};
 }
@@ -120,6 +122,22 @@ void AdmissionTest::repeatedAnnouncementsAskOnlyOnce()
     QCOMPARE(rig.device.events("open").size(), 1);
 }
 
+// Qt's own texts on the standard buttons come from Qt's German translations, which the
+// program loads at start as this test program does.
+void AdmissionTest::questionAnswersInGerman()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    rig.announce("2.0.0-beta2.5");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::EditorPage), 15000);
+    QCOMPARE(boxes.titles, QStringList{questionTitle});
+    const QMap<QMessageBox::StandardButton, QString> buttons = boxes.buttonTexts.first();
+    QCOMPARE(buttons.value(QMessageBox::Yes), QString("Ja"));
+    QCOMPARE(buttons.value(QMessageBox::No), QString("Nein"));
+    QCOMPARE(buttons.size(), 2);
+}
+
 void AdmissionTest::refusedDeviceEndsTheProgram_data()
 {
     QTest::addColumn<QString>("firmware");
@@ -128,8 +146,11 @@ void AdmissionTest::refusedDeviceEndsTheProgram_data()
     QTest::newRow("build 2.0.0-beta2.5, no") << "2.0.0-beta2.5" << "no" << QStringList{questionTitle};
     QTest::newRow("unreadable abc, no") << "abc" << "no" << QStringList{questionTitle};
     QTest::newRow("2.1.0") << "2.1.0" << "" << QStringList{refusalTitle};
-    QTest::newRow("3.1.0") << "3.1.0" << "" << QStringList{refusalTitle};
-    QTest::newRow("build 2.1.0-beta1.3, yes") << "2.1.0-beta1.3" << "yes" << QStringList{questionTitle, refusalTitle};
+    QTest::newRow("2.1.0-beta1") << "2.1.0-beta1" << "" << QStringList{refusalTitle};
+    QTest::newRow("3.0.0") << "3.0.0" << "" << QStringList{refusalTitle};
+    QTest::newRow("10.0.0") << "10.0.0" << "" << QStringList{refusalTitle};
+    // Too new whatever the answer would be: refused without the question.
+    QTest::newRow("build 2.1.0-beta1.3") << "2.1.0-beta1.3" << "yes" << QStringList{refusalTitle};
 }
 
 void AdmissionTest::refusedDeviceEndsTheProgram()
@@ -167,6 +188,8 @@ void AdmissionTest::refusedDeviceEndsTheProgram()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    if (!ApplicationSetup::installQtTranslations(application))
+        std::fprintf(stderr, "Qt's German translations are missing (Debian: qt6-translations-l10n)\n");
     initKespResources();
     if (argc == 4 && qstrcmp(argv[1], "--admission-child") == 0)
         return admissionChild(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]));

@@ -1,5 +1,6 @@
 // The firmware update as the window runs it, against the simulated router: the bytes
 // on the wire, the upload and install dialogs and the failure message.
+#include "FirmwareImageBytes.h"
 #include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
 
@@ -18,8 +19,8 @@ class FirmwareUpdateTest : public QObject
 private slots:
     void initTestCase();
     void uploadsTheImageAfterTheLongKeepAlive();
-    void refusesFilesWithoutTheImageMagic_data();
-    void refusesFilesWithoutTheImageMagic();
+    void refusesUnsoundImagesSayingWhy_data();
+    void refusesUnsoundImagesSayingWhy();
     void reportsAnImageTheDeviceRefuses();
     void reportsADeviceThatVanishesBeforeAnswering();
 
@@ -33,13 +34,10 @@ namespace {
 const QByteArray imageMagic("\x27\x05\x19\x56", 4);
 const QString failureText = QStringLiteral("Die Firmware konnte nicht aktualisiert werden.");
 
+// A sound image of size bytes, header included.
 QByteArray image(int size)
 {
-    QByteArray bytes = imageMagic;
-    bytes.reserve(size);
-    for (int i = bytes.size(); i < size; ++i)
-        bytes.append(char((quint32(i) * 7919u) >> 3));
-    return bytes;
+    return FirmwareImageBytes::image(FirmwareImageBytes::data(size - 64));
 }
 
 bool isShown(QWidget* widget)
@@ -102,24 +100,40 @@ void FirmwareUpdateTest::uploadsTheImageAfterTheLongKeepAlive()
     QVERIFY(install->isVisible());
 }
 
-void FirmwareUpdateTest::refusesFilesWithoutTheImageMagic_data()
+void FirmwareUpdateTest::refusesUnsoundImagesSayingWhy_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("three bytes of the magic") << imageMagic.left(3);
-    QTest::newRow("magic in the other byte order") << QByteArray("\x56\x19\x05\x27 and more", 13);
+    QTest::addColumn<QString>("problem");
+
+    const QString notAnImage = "Die Datei ist keine Firmware-Datei für das KESP Rovured M.";
+    const QByteArray good = image(8192);
+    QByteArray badData = good;
+    badData[5000] = char(badData[5000] ^ 0x40);
+    QByteArray badHeader = good;
+    badHeader[16] = char(badHeader[16] ^ 0x01);
+    QTest::newRow("empty") << QByteArray() << notAnImage;
+    QTest::newRow("three bytes of the magic") << imageMagic.left(3) << notAnImage;
+    QTest::newRow("magic and nothing else") << imageMagic << notAnImage;
+    QTest::newRow("magic in the other byte order") << QByteArray("\x56\x19\x05\x27 and more", 13) << notAnImage;
+    QTest::newRow("truncated") << good.left(good.size() - 1000)
+                               << "Die Firmware-Datei hat die falsche Länge: Sie ist unvollständig oder zu lang.";
+    QTest::newRow("damaged data") << badData
+                                  << "Die Firmware-Datei ist beschädigt: Die Prüfsumme ihrer Daten stimmt nicht.";
+    QTest::newRow("damaged header") << badHeader
+                                    << "Die Firmware-Datei ist beschädigt: Die Prüfsumme ihres Kopfes stimmt nicht.";
 }
 
-void FirmwareUpdateTest::refusesFilesWithoutTheImageMagic()
+void FirmwareUpdateTest::refusesUnsoundImagesSayingWhy()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
     WindowRig rig;
     QVERIFY(rig.device.start());
     QVERIFY(rig.showConfiguration());
     MessageBoxAnswerer boxes;
     rig.window.uploadFirmware(writeFile("bad.qzw", bytes));
 
-    QCOMPARE(boxes.texts, QStringList{failureText});
+    QCOMPARE(boxes.texts, QStringList{failureText + "\n\n" + problem + "\nEs wurde nichts an das Gerät gesendet."});
     QCOMPARE(boxes.titles, QStringList{"Firmware aktualisieren"});
     QVERIFY(!rig.window.findChild<FirmwareUploadDialog*>());
     // Let anything that might have been queued reach the device, then look.

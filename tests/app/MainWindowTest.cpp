@@ -5,7 +5,9 @@
 #include <kesp/ToolVersion.h>
 #include <resources/KespResources.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +24,7 @@ private slots:
     void followsTheCycleFromAnnouncementToEditor();
     void pollsTheStatusEveryTwoSeconds();
     void appliesOnlyChangedPairsInKeyOrderAndRereads();
+    void lineFeedInAFieldNeverReachesTheRouter();
     void showsApplyingPageWhileTheDeviceTakesLong();
     void cancelEndsTheConfigurationAndListensAgain();
     void refusedConfigurationReadKeepsConnectingPage();
@@ -164,6 +167,44 @@ void MainWindowTest::appliesOnlyChangedPairsInKeyOrderAndRereads()
     QVERIFY(!apply->isEnabled());
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::EditorPage));
     QVERIFY(!pagesShown(pages).contains(MainWindow::ApplyingPage));
+}
+
+void MainWindowTest::lineFeedInAFieldNeverReachesTheRouter()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    auto* apply = field<QPushButton>(rig.window, "applyButton");
+    auto* apnAuto = field<QCheckBox>(rig.window, "apnAuto");
+    auto* apnPassword = field<QLineEdit>(rig.window, "apnPassword");
+    auto* wifiKey = field<QLineEdit>(rig.window, "wifiKey");
+    QVERIFY(apply && apnAuto && apnPassword && wifiKey);
+    const QString storedKey = rig.window.configuration().value("wireless.radio0_ap.key");
+
+    // A technician pastes a value that carries a second pair after a line feed.
+    apnAuto->click();
+    QApplication::clipboard()->setText("geheim\nnetwork.lan.ipaddr=999.1.1.1");
+    for (QLineEdit* edit : {apnPassword, wifiKey}) {
+        edit->setFocus();
+        edit->selectAll();
+        edit->paste();
+    }
+    QCOMPARE(wifiKey->text(), storedKey);
+    QVERIFY(apnPassword->text().isEmpty());
+    // The same paste without the line feed goes in, so the clipboard did its part.
+    QApplication::clipboard()->setText("geheim");
+    apnPassword->paste();
+    QCOMPARE(apnPassword->text(), QString("geheim"));
+    QTest::keyClick(apnPassword, Qt::Key_Return);
+    QVERIFY(apply->isEnabled());
+    apply->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "SSCQ").size(), 1, 5000);
+    QCOMPARE(rig.device.events("recv", "SSCQ").first().value("payload").toString(),
+             QString("kesp.apn_detection.disabled=1\nnetwork.mobile.password=geheim\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration().value("network.mobile.password"), QString("geheim"), 5000);
+    QCOMPARE(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.1.1"));
+    QCOMPARE(rig.window.configuration().value("wireless.radio0_ap.key"), storedKey);
 }
 
 void MainWindowTest::showsApplyingPageWhileTheDeviceTakesLong()

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMap>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
@@ -27,6 +28,8 @@ public:
 
     QStringList titles;
     QStringList texts;
+    // Each box's buttons and what they read, the mnemonic marker (&) taken out.
+    QList<QMap<QMessageBox::StandardButton, QString>> buttonTexts;
 
 private:
     void answerVisibleBox()
@@ -38,6 +41,10 @@ private:
             answered.append(box);
             titles.append(box->windowTitle());
             texts.append(box->text());
+            QMap<QMessageBox::StandardButton, QString> labels;
+            for (QAbstractButton* shown : box->buttons())
+                labels.insert(box->standardButton(shown), shown->text().remove(QLatin1Char('&')));
+            buttonTexts.append(labels);
             if (onBox)
                 onBox(box->windowTitle(), box->text());
             QAbstractButton* button = box->button(answer);

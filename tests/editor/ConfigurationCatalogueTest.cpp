@@ -1,5 +1,8 @@
 #include "EditorTestSupport.h"
 
+#include "model/ConfigurationPayload.h"
+#include "model/ConfigurationRules.h"
+
 #include "editor/ConfigurationWidget.h"
 
 #include <QCheckBox>
@@ -68,39 +71,14 @@ void ConfigurationCatalogueTest::emptyMapLoadsAsDefaultForm()
 
 void ConfigurationCatalogueTest::emptyMapCollectsDefaults()
 {
+    // The form shows the defaults of a router that stores nothing; untouched, they are
+    // not written back: collecting gives nothing a router would not hold already.
     ConfigurationWidget editor;
     editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
     editor.loadConfiguration({});
     bool configIsValid = true;
-    const ConfigurationMap collected = editor.collectConfiguration({}, configIsValid);
-    const ConfigurationMap expected{
-        {"network.mobile.disabled", "0"},
-        {"kesp.status_checks.minimize_mobile_traffic", "0"},
-        {"network.mobile.pincode", ""},
-        {"kesp.apn_detection.disabled", "0"},
-        {"network.wan.disabled", "0"},
-        {"network.@switch_vlan[0].ports", "1 6t"},
-        {"network.@switch_vlan[1].ports", "0 6t"},
-        {"network.wan.proto", "dhcp"},
-        {"network.wan.ipaddr", ""},
-        {"network.wan.netmask", ""},
-        {"network.wan.gateway", ""},
-        {"network.wan.dns", ""},
-        {"network.lan.ipaddr", ""},
-        {"network.lan.netmask", ""},
-        {"dhcp.lan.ignore", "0"},
-        {"dhcp.lan.start", "0"},
-        {"dhcp.lan.limit", "0"},
-        {"wireless.radio0.disabled", "1"},
-        {"wireless.radio0_ap.ssid", ""},
-        {"wireless.radio0_ap.key", ""},
-        {"wireless.radio0.channel", "auto"},
-        {"kesp.zepa.disabled", "0"},
-        {"firewall.@forwarding[0].dest", "wan"},
-        {"kesp.control_messages.disabled", "0"},
-    };
-    QCOMPARE(collected, expected);
-    QVERIFY(!configIsValid);   // the empty WiFi key
+    QCOMPARE(editor.collectConfiguration({}, configIsValid), ConfigurationMap());
+    QVERIFY(!configIsValid);   // the empty LAN address and WiFi key
 }
 
 void ConfigurationCatalogueTest::fullConfigurationCollectsUnchanged()
@@ -109,16 +87,15 @@ void ConfigurationCatalogueTest::fullConfigurationCollectsUnchanged()
     editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
     editor.loadConfiguration(staticConfiguration());
     bool configIsValid = false;
-    QCOMPARE(editor.collectConfiguration(staticConfiguration(), configIsValid),
-             staticConfiguration());
+    const ConfigurationMap collected = editor.collectConfiguration(staticConfiguration(), configIsValid);
+    QCOMPARE(ConfigurationPayload::changes(staticConfiguration(), collected), ConfigurationMap());
     QVERIFY(configIsValid);
 }
 
 void ConfigurationCatalogueTest::loadThenCollect_data()
 {
-    // Each row changes the full static configuration by `loaded`, then expects the
-    // collected map to differ from it exactly by `collected`; a key with a null value
-    // in `collected` must be absent.
+    // Each row changes the full static configuration by `loaded`; whatever the form
+    // can or cannot show of it, collecting the untouched form writes nothing.
     QTest::addColumn<ConfigurationMap>("loaded");
     QTest::addColumn<ConfigurationMap>("collected");
     const QString absent;
@@ -135,10 +112,8 @@ void ConfigurationCatalogueTest::loadThenCollect_data()
         << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9"}};
     QTest::newRow("second DNS server alone")
         << ConfigurationMap{{"network.wan.dns", " 9.9.9.9"}} << ConfigurationMap{};
-    QTest::newRow("DNS with DHCP is not configuration")
-        << ConfigurationMap{{"network.wan.proto", "dhcp"}}
-        << ConfigurationMap{{"network.wan.ipaddr", ""}, {"network.wan.netmask", ""},
-                            {"network.wan.gateway", ""}, {"network.wan.dns", ""}};
+    QTest::newRow("static addresses stored under DHCP")
+        << ConfigurationMap{{"network.wan.proto", "dhcp"}} << ConfigurationMap{};
     QTest::newRow("WAN proto other than dhcp is static")
         << ConfigurationMap{{"network.wan.proto", "pppoe"}}
         << ConfigurationMap{{"network.wan.proto", "static"}};
@@ -190,8 +165,7 @@ void ConfigurationCatalogueTest::loadThenCollect_data()
         << ConfigurationMap{{"network.wan.disabled", "1"}, {"network.wan.proto", "dhcp"},
                             {"network.@switch_vlan[0].ports", "6t"},
                             {"network.@switch_vlan[1].ports", "0 1 6t"}}
-        << ConfigurationMap{{"network.wan.ipaddr", ""}, {"network.wan.netmask", ""},
-                            {"network.wan.gateway", ""}, {"network.wan.dns", ""}};
+        << ConfigurationMap{};
 }
 
 void ConfigurationCatalogueTest::loadThenCollect()
@@ -201,19 +175,20 @@ void ConfigurationCatalogueTest::loadThenCollect()
     ConfigurationMap configuration = staticConfiguration();
     for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
         configuration.insert(it.key(), it.value());
-    ConfigurationMap expected = configuration;
+    // `collected` is what the form shows for the stored values, which the rules of the
+    // model must agree on: the form value of each key.
     for (auto it = collected.cbegin(); it != collected.cend(); ++it) {
-        if (it.value().isNull())
-            expected.remove(it.key());
-        else
-            expected.insert(it.key(), it.value());
+        if (!it.value().isNull())
+            QCOMPARE(ConfigurationRules::formValue(it.key(), configuration), it.value());
     }
 
     ConfigurationWidget editor;
     editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
     editor.loadConfiguration(configuration);
     bool configIsValid = false;
-    QCOMPARE(editor.collectConfiguration(configuration, configIsValid), expected);
+    const ConfigurationMap written =
+        ConfigurationPayload::changes(configuration, editor.collectConfiguration(configuration, configIsValid));
+    QCOMPARE(written, ConfigurationMap());
 }
 
 void ConfigurationCatalogueTest::loadOverwritesEdits()
@@ -231,8 +206,8 @@ void ConfigurationCatalogueTest::loadOverwritesEdits()
     // What "Änderungen verwerfen" does: load the device's configuration again.
     editor.loadConfiguration(staticConfiguration());
     bool configIsValid = false;
-    QCOMPARE(editor.collectConfiguration(staticConfiguration(), configIsValid),
-             staticConfiguration());
+    const ConfigurationMap collected = editor.collectConfiguration(staticConfiguration(), configIsValid);
+    QCOMPARE(ConfigurationPayload::changes(staticConfiguration(), collected), ConfigurationMap());
 }
 
 void ConfigurationCatalogueTest::loadDisablesButtons()
@@ -297,15 +272,12 @@ void ConfigurationCatalogueTest::uncheckingWanCollectsLanOnlyPort()
     bool configIsValid = false;
     const ConfigurationMap collected =
         editor.collectConfiguration(staticConfiguration(), configIsValid);
-    QCOMPARE(collected.value("network.wan.disabled"), "1");
-    QCOMPARE(collected.value("network.wan.proto"), "static");
-    for (const char* key : {"network.wan.ipaddr", "network.wan.netmask", "network.wan.gateway",
-                            "network.wan.dns"}) {
-        QVERIFY2(collected.contains(key), key);
-        QVERIFY2(collected.value(key).isEmpty(), key);
-    }
-    QCOMPARE(collected.value("network.@switch_vlan[0].ports"), "6t");
-    QCOMPARE(collected.value("network.@switch_vlan[1].ports"), "0 1 6t");
+    // The port joins the LAN switch group; its static setup stays stored for the day
+    // it is the WAN port again (the greyed fields are not the user's edit).
+    const ConfigurationMap expected{{"network.wan.disabled", "1"},
+                                    {"network.@switch_vlan[0].ports", "6t"},
+                                    {"network.@switch_vlan[1].ports", "0 1 6t"}};
+    QCOMPARE(ConfigurationPayload::changes(staticConfiguration(), collected), expected);
     QVERIFY(configIsValid);
 }
 
@@ -323,9 +295,9 @@ void ConfigurationCatalogueTest::switchingApnDetectionBackOnClearsImsi()
     QCOMPARE(collected.value("kesp.apn_detection.disabled"), "0");
     QVERIFY(collected.contains(imsiKey));
     QCOMPARE(collected.value(imsiKey), "");
-    for (const char* key : {"network.mobile.apn", "network.mobile.username",
-                            "network.mobile.password"})
-        QVERIFY2(!collected.contains(key), key);
+    // The manual APN stays stored, untouched, under detection.
+    for (const char* key : {"network.mobile.apn", "network.mobile.username", "network.mobile.password"})
+        QCOMPARE(collected.value(key), staticConfiguration().value(key));
 
     // Detection that was already on is not restarted.
     ConfigurationMap detecting = staticConfiguration();

@@ -311,8 +311,10 @@ void ConfigurationWidgetTest::pinAndWifiKeyDecideValidity()
     QFETCH(bool, keyMarked);
     QFETCH(bool, valid);
 
+    // A LAN address, so that the PIN and the key alone decide.
+    const ConfigurationMap loaded{{"network.lan.ipaddr", "192.168.1.1"}};
     ConfigurationWidget editor;
-    editor.loadConfiguration({});
+    editor.loadConfiguration(loaded);
     editorChild<QCheckBox>(editor, "pinEnabled")->setChecked(pinEnabled);
     editorChild<QLineEdit>(editor, "pin")->setText(pin);
     editorChild<QCheckBox>(editor, "wifiEnabled")->setChecked(wifiEnabled);
@@ -321,7 +323,7 @@ void ConfigurationWidgetTest::pinAndWifiKeyDecideValidity()
     QCOMPARE(isMarkedInvalid(editorChild<QLineEdit>(editor, "pin")), pinMarked);
     QCOMPARE(isMarkedInvalid(editorChild<QLineEdit>(editor, "wifiKey")), keyMarked);
     bool configIsValid = !valid;
-    const ConfigurationMap collected = editor.collectConfiguration({}, configIsValid);
+    const ConfigurationMap collected = editor.collectConfiguration(loaded, configIsValid);
     QCOMPARE(configIsValid, valid);
     QCOMPARE(collected.value("network.mobile.pincode"), pinEnabled ? pin : QString());
 }

@@ -4,13 +4,17 @@
 
 #include "editor/ConfigurationWidget.h"
 #include "resources/KespResources.h"
+#include "widgets/QtCompat.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPushButton>
+#include <QToolTip>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -33,7 +37,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, background.pixmap(windowHandle(), size()));
+        painter.drawPixmap(0, 0, QtCompat::pixmap(background, *this, size()));
     }
 
 private:
@@ -104,8 +108,7 @@ int main(int argc, char* argv[])
     const QByteArray ratio = argv[2];
     // The scale factor must be known before the application starts.
     qputenv("QT_SCALE_FACTOR", ratio);
-    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QtCompat::prepareHighDpi();
     QApplication app(argc, argv);
     initKespResources();
 
@@ -143,5 +146,36 @@ int main(int argc, char* argv[])
         }
         QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << '\n';
     }
+
+    // A half-typed LAN address: Apply stays grey and its tooltip says why. The tooltip
+    // is a window of its own, so it is painted onto the picture, above the button where
+    // a pointer resting on it would have it (the offscreen screen places it anywhere).
+    selector->setCurrentRow(2);
+    editor->findChild<QLineEdit*>("lanAddress")->setText(QStringLiteral("192.168.1."));
+    bool configIsValid = true;
+    editor->collectConfiguration(configuration, configIsValid);
+    editor->setHasChanges(true, configIsValid);   // the owner's answer
+    auto* apply = editor->findChild<QPushButton*>("applyButton");
+    QToolTip::showText(apply->mapToGlobal(QPoint(apply->width() / 2, apply->height() / 2)), apply->toolTip(),
+                       apply, QRect(), 60000);
+    QApplication::processEvents();
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QPixmap picture = frame.grab();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            const QPoint buttonTopRight = apply->mapTo(&frame, QPoint(apply->width(), 0));
+            const QPoint at(qMin(buttonTopRight.x() - window->width() / 2, frame.width() - window->width() - 4),
+                            buttonTopRight.y() - window->height() - 4);
+            QPainter painter(&picture);
+            painter.drawPixmap(at, window->grab());
+        }
+    }
+    const QString file = output.filePath(QStringLiteral("editor-apply-blocked%1.png").arg(suffix));
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return 1;
+    }
+    QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << '\n';
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "model/ConfigurationPayload.h"
 
 #include "editor/ConfigurationWidget.h"
 #include "widgets/SignalChartWidget.h"
@@ -135,11 +136,11 @@ void StatusDisplayTest::leaseShownOnlyWhileWanUsesDhcp()
         shown << editorChild<QLineEdit>(editor, name)->text();
     QCOMPARE(shown, fields);
 
-    // The lease is shown, never configured.
+    // The lease is shown, never configured: what is stored stays as it is.
     bool configIsValid = false;
     const ConfigurationMap collected = editor.collectConfiguration(configuration, configIsValid);
     if (dhcp)
-        QCOMPARE(collected.value("network.wan.ipaddr"), "");
+        QCOMPARE(ConfigurationPayload::changes(configuration, collected), ConfigurationMap());
 }
 
 void StatusDisplayTest::wrongPinWarnsOncePerTransition()

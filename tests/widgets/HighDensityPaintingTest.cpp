@@ -6,6 +6,7 @@
 #include "widgets/FirmwareInstallDialog.h"
 #include "widgets/FirmwareUploadDialog.h"
 #include "widgets/KespColors.h"
+#include "widgets/QtCompat.h"
 #include "widgets/SignalChartWidget.h"
 
 #include "SignalChartPixels.h"
@@ -127,8 +128,7 @@ int main(int argc, char* argv[])
 {
     // Set before the application exists, as the program sets its high-DPI attributes.
     qputenv("QT_SCALE_FACTOR", "2");
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QtCompat::prepareHighDpi();
     QApplication app(argc, argv);
     HighDensityPaintingTest test;
     return QTest::qExec(&test, argc, argv);

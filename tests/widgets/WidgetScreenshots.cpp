@@ -7,6 +7,7 @@
 #include "widgets/FirmwareInstallDialog.h"
 #include "widgets/FirmwareUploadDialog.h"
 #include "widgets/IPv4AddressValidator.h"
+#include "widgets/QtCompat.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -15,7 +16,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
-#include <QWindow>
 
 #include <cstdio>
 #include <functional>
@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.drawPixmap(0, 0, background.pixmap(window()->windowHandle(), size()));
+        painter.drawPixmap(0, 0, QtCompat::pixmap(background, *this, size()));
     }
 
 private:
@@ -124,8 +124,7 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program itself starts: scaled, with the @2x pictures on dense screens.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QtCompat::prepareHighDpi();
     QApplication app(argc, argv);
     initKespResources();
 

@@ -1,13 +1,13 @@
 #include "ConfigurationCommands.h"
 
-#include "ConfigurationFile.h"
-#include "ConfigurationRules.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
 
-#include <controller/ConfigurationPayload.h>
-#include <controller/StatusTexts.h>
+#include <model/ConfigurationFile.h>
+#include <model/ConfigurationPayload.h>
+#include <model/ConfigurationRules.h>
+#include <model/StatusTexts.h>
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -91,18 +91,6 @@ int withSession(DeviceSession& session, const std::function<int()>& work)
     if (interrupts.interrupted())
         return ExitStatus::success;
     return status;
-}
-
-// The pairs of requested whose value differs from current's; a key missing from current
-// counts as empty, as in the payload of an apply.
-ConfigurationMap differingPairs(const ConfigurationMap& current, const ConfigurationMap& requested)
-{
-    ConfigurationMap differing;
-    for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
-        if (current.value(it.key()) != it.value())
-            differing.insert(it.key(), it.value());
-    }
-    return differing;
 }
 
 // Writes the pairs of requested that differ from before, reads the configuration back
@@ -277,9 +265,11 @@ int ConfigurationCommands::set(const QStringList& arguments)
         }
         const QString key = pair.left(equals);
         const QString value = pair.mid(equals + 1);
-        const QString broken = ConfigurationRules::check(key, value);
+        // What can be judged without the router's configuration is judged before
+        // connecting: a line break in a value never gets as far as a connection.
+        const QString broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s: %s\n", qPrintable(key), qPrintable(broken));
+            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(broken));
             return ExitStatus::usage;
         }
         requested.insert(key, value);
@@ -288,15 +278,22 @@ int ConfigurationCommands::set(const QStringList& arguments)
         std::fprintf(stderr, "kesp-cli set: give at least one KEY=VALUE (try --help)\n");
         return ExitStatus::usage;
     }
-    const ConfigurationMap derived = ConfigurationRules::derived(requested);
-    for (auto it = derived.cbegin(); it != derived.cend(); ++it)
-        requested.insert(it.key(), it.value());
     const bool showSecrets = parser.isSet("show-secrets");
 
     return withSession(session, [&] {
         const auto before = readConfiguration(session);
         if (!before)
             return ExitStatus::connectionFailed;
+        // The keys that follow the requested ones, as the window writes them, and the
+        // rules that depend on the rest of the configuration and on the firmware.
+        const ConfigurationMap derived = ConfigurationRules::derived(requested, *before);
+        for (auto it = derived.cbegin(); it != derived.cend(); ++it)
+            requested.insert(it.key(), it.value());
+        const QString broken = ConfigurationRules::checkChange(requested, *before, session.firmwareRevision());
+        if (!broken.isEmpty()) {
+            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n", qPrintable(broken));
+            return ExitStatus::usage;
+        }
         const QString payload = ConfigurationPayload::changedPairs(*before, requested);
         if (payload.isEmpty()) {
             std::fprintf(stderr, "nothing to change: the router holds these values already\n");
@@ -321,8 +318,7 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
 {
     const char* command = dryRun ? "diff" : "apply";
     QCommandLineParser parser;
-    parser.addOptions({{"show-secrets", "Print differing secrets instead of ********."},
-                       {"yes", "Go on with a file saved from another model of router."}});
+    parser.addOptions({{"show-secrets", "Print differing secrets instead of ********."}});
     if (!dryRun)
         parser.addOptions({{"dry-run", "Print the differences only, as diff does; write nothing."}});
     parser.addPositionalArgument("FILE", "A configuration file saved by get --file or by the window.");
@@ -358,20 +354,25 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
         if (!before)
             return ExitStatus::connectionFailed;
         if (!file->model.isEmpty() && !session.model().isEmpty() && file->model != session.model()
-            && !parser.isSet("yes")) {
+            && !session.yes()) {
             std::fprintf(stderr,
                          "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
                          "nothing was changed\n",
                          command, qPrintable(file->model), qPrintable(session.model()));
             return ExitStatus::usage;
         }
-        // The file's values were judged when it was read; what follows from them is
-        // written with them, as the window writes it.
-        ConfigurationMap change = differingPairs(*before, file->configuration);
-        const ConfigurationMap derived = ConfigurationRules::derived(change);
+        // What follows from the file's values is written with them, as the window writes
+        // it; what depends on this router (its firmware, its other values) is judged now.
+        ConfigurationMap change = ConfigurationPayload::changes(*before, file->configuration);
+        const ConfigurationMap derived = ConfigurationRules::derived(change, *before);
         for (auto it = derived.cbegin(); it != derived.cend(); ++it)
             change.insert(it.key(), it.value());
-        const ConfigurationMap differences = differingPairs(*before, change);
+        const QString broken = ConfigurationRules::checkChange(change, *before, session.firmwareRevision());
+        if (!broken.isEmpty()) {
+            std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command, qPrintable(broken));
+            return ExitStatus::usage;
+        }
+        const ConfigurationMap differences = ConfigurationPayload::changes(*before, change);
         if (differences.isEmpty()) {
             std::fprintf(stderr, "no differences: the router holds the file's configuration\n");
             return ExitStatus::success;

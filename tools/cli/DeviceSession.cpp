@@ -3,6 +3,8 @@
 #include "ExitStatus.h"
 
 #include <connect/Protocol.h>
+#include <controller/ConnectionState.h>
+#include <model/FirmwareAdmission.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,12 +42,15 @@ void DeviceSession::addOptions(QCommandLineParser& parser)
                         "(hex, colons optional), before anything is sent.", "HEX"},
         {"port", "Listen for announcements on UDP port N (default 5554).", "N",
          QString::number(kesp::connect::devicePort)},
+        {"yes", "Answer yes to every question: configure a router whose firmware is not an official "
+                "release; firmware: upload without asking."},
     });
 }
 
 bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* command)
 {
     command_ = command;
+    yes_ = parser.isSet("yes");
     uri_ = parser.value("device");
     serial_ = parser.value("serial");
     fingerprint_ = normalizedFingerprint(parser.value("fingerprint"));
@@ -95,31 +100,65 @@ int DeviceSession::open()
             return ExitStatus::usage;
         }
     } else {
+        // The report may also come after open() has returned; refusal_ outlives it.
+        refusal_ = ExitStatus::success;
         QObject::connect(api_.get(), &ConfigurationAPI::configurableObjectDetected, this,
                          [this](const QVariantMap& device) {
+                             // The router keeps announcing itself; the first report decides.
+                             if (refusal_ != ExitStatus::success || api_->state() != ConnectionState::discovering)
+                                 return;
+                             firmwareRevision_ = device.value("firmwareRevision").toString();
                              say(QString("found %1 %2, firmware %3, at %4")
                                      .arg(device.value("model").toString(), device.value("serialNumber").toString(),
-                                          device.value("firmwareRevision").toString(), device.value("uri").toString()));
+                                          firmwareRevision_, device.value("uri").toString()));
                              model_ = device.value("model").toString();
                              serialNumber_ = device.value("serialNumber").toString();
-                             firmwareRevision_ = device.value("firmwareRevision").toString();
-                             api_->connect(device.value("uri").toString());
+                             refusal_ = admit(firmwareRevision_);
+                             if (refusal_ == ExitStatus::success)
+                                 api_->connect(device.value("uri").toString());
                          });
-        if (!waitFor([this] { return api_->state() != "Discovering"; }, timeoutMs_)) {
+        if (!waitFor([this] { return api_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
+                     timeoutMs_)) {
             say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
                         "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
             return ExitStatus::noDevice;
         }
+        if (refusal_ != ExitStatus::success)
+            return refusal_;
     }
 
     // Connecting ends in "Connected" or "Idle"; the library's own timeouts bound it.
-    waitFor([this] { return api_->state() == "Connected" || api_->state() == "Idle"; }, 30000);
+    waitFor([this] { return api_->state() == ConnectionState::connected || api_->state() == ConnectionState::idle; },
+            30000);
     if (!connected()) {
         if (!refusedCertificate)
             say(QString("kesp-cli %1: the connection to the router failed").arg(command_));
         return ExitStatus::connectionFailed;
     }
     say(QString("connected; router certificate SHA-256 %1").arg(api_->peerCertificateFingerprint()));
+    return ExitStatus::success;
+}
+
+int DeviceSession::admit(const QString& firmwareRevision) const
+{
+    switch (FirmwareAdmission::judge(firmwareRevision)) {
+    case FirmwareAdmission::Verdict::Official:
+        return ExitStatus::success;
+    case FirmwareAdmission::Verdict::TooNew:
+        say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
+                .arg(command_, firmwareRevision)
+                .arg(FirmwareAdmission::firstTooNewMajor)
+                .arg(FirmwareAdmission::firstTooNewMinor));
+        return ExitStatus::deviceRefused;
+    case FirmwareAdmission::Verdict::Unofficial:
+        break;
+    }
+    if (!yes_) {
+        say(QString("kesp-cli %1: firmware %2 is not an official release; add --yes to configure the router "
+                    "all the same").arg(command_, firmwareRevision));
+        return ExitStatus::deviceRefused;
+    }
+    say(QString("warning: firmware %1 is not an official release; going on as --yes asks").arg(firmwareRevision));
     return ExitStatus::success;
 }
 
@@ -163,7 +202,7 @@ bool DeviceSession::waitWhileConnected(int ms)
 
 bool DeviceSession::connected() const
 {
-    return api_ && api_->state() == "Connected";
+    return api_ && api_->state() == ConnectionState::connected;
 }
 
 void DeviceSession::interrupt()

@@ -49,13 +49,17 @@ public:
 
     ConfigurationAPI& api() { return *api_; }
     // As the router announced itself; empty when it was given by --device, which skips
-    // discovery and with it the announcement.
+    // discovery and with it the announcement and the admission by firmware.
     QString model() const { return model_; }
     QString serialNumber() const { return serialNumber_; }
     QString firmwareRevision() const { return firmwareRevision_; }
+    bool yes() const { return yes_; }
     const char* command() const { return command_; }
 
 private:
+    // 0 when a router with this firmware may be configured, otherwise the exit status
+    // after a message.
+    int admit(const QString& firmwareRevision) const;
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
     std::unique_ptr<ConfigurationAPI> api_;
@@ -66,6 +70,9 @@ private:
     int timeoutMs_ = 15000;
     const char* command_ = "";
     bool interrupted_ = false;
+    bool yes_ = false;
+    // Set when the router heard was refused by its firmware: the exit status.
+    int refusal_ = 0;
     QString model_;
     QString serialNumber_;
     QString firmwareRevision_;

@@ -3,10 +3,15 @@
 #include "ConfigurationCommands.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
-#include "FirmwareImage.h"
 #include "InterruptWatcher.h"
 
+#include <controller/ConnectionState.h>
+
+#include <model/FirmwareImage.h>
+
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -26,13 +31,32 @@ bool confirmed(const QString& question)
     return answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J';
 }
 
+// The same verdict as the window's, in the command line's words.
+QString problemText(const FirmwareImage& image, qint64 fileSize)
+{
+    switch (image.problem()) {
+    case FirmwareImage::Problem::None:
+        break;
+    case FirmwareImage::Problem::NotAnImage:
+        return "not a firmware image: it does not begin with the image header";
+    case FirmwareImage::Problem::DamagedHeader:
+        return "damaged image: the header checksum does not match";
+    case FirmwareImage::Problem::WrongLength:
+        return QString("damaged image: the header announces %1 bytes of data, the file holds %2")
+            .arg(image.dataSize())
+            .arg(fileSize - FirmwareImage::headerSize);
+    case FirmwareImage::Problem::DamagedData:
+        return "damaged image: the data checksum does not match";
+    }
+    return {};
+}
+
 } // namespace
 
 int FirmwareCommand::run(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addPositionalArgument("FILE", "The firmware image (*.qzw).");
-    parser.addOption({"yes", "Upload without asking."});
     DeviceSession session;
     int exitStatus = 0;
     if (!ConfigurationCommands::parse(parser, arguments, "firmware",
@@ -46,15 +70,22 @@ int FirmwareCommand::run(const QStringList& arguments)
     }
 
     const QString fileName = parser.positionalArguments().first();
-    const FirmwareImage image(fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "kesp-cli firmware: cannot read %s: %s; nothing was sent\n", qPrintable(fileName),
+                     qPrintable(file.errorString()));
+        return ExitStatus::usage;
+    }
+    const QByteArray bytes = file.readAll();
+    const FirmwareImage image(bytes);
     if (!image.isValid()) {
         std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n", qPrintable(fileName),
-                     qPrintable(image.error()));
+                     qPrintable(problemText(image, bytes.size())));
         return ExitStatus::usage;
     }
     std::printf("image    %s\nsize     %lld bytes\ncreated  %s\nsha256   %s\n", qPrintable(image.name()),
-                static_cast<long long>(image.fileSize()), qPrintable(image.created().toString(Qt::ISODate)),
-                image.sha256().toHex().constData());
+                static_cast<long long>(image.size()), qPrintable(image.created().toString(Qt::ISODate)),
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().constData());
     std::fflush(stdout);
 
     if (!parser.isSet("yes")) {
@@ -82,13 +113,13 @@ int FirmwareCommand::run(const QStringList& arguments)
         fileName,
         [&] {
             std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(image.name()),
-                         static_cast<long long>(image.fileSize()));
+                         static_cast<long long>(image.size()));
             elapsed.start();
             progress.start(2000);
         },
         [&](bool ok) {
             // The answer closes the connection afterwards; an end before the answer means it was lost.
-            lost = !ok && session.api().state() == "Idle";
+            lost = !ok && session.api().state() == ConnectionState::idle;
             result = ok;
         });
     if (!opened) {

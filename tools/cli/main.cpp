@@ -3,6 +3,8 @@
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
 
+#include <kesp/ToolVersion.h>
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -22,7 +24,8 @@ const char usage[] =
     "  leave      end a router's configuration mode\n"
     "  firmware   check a firmware image and upload it\n"
     "\n"
-    "kesp-cli COMMAND --help explains a command's options.\n";
+    "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
+    "the version.\n";
 
 } // namespace
 
@@ -34,6 +37,11 @@ int main(int argc, char* argv[])
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {
         std::fputs(usage, arguments.isEmpty() ? stderr : stdout);
         return arguments.isEmpty() ? ExitStatus::usage : ExitStatus::success;
+    }
+
+    if (arguments.first() == "--version") {
+        std::printf("kesp-cli %s\n", kesp::toolVersion);
+        return ExitStatus::success;
     }
 
     const QString command = arguments.first();

@@ -66,7 +66,8 @@ const char usageText[] =
     "\n"
     "  --exit-with-parent        end when the process that started it ends (for tests, so a\n"
     "                            crashed test leaves no simulator behind)\n"
-    "  --help                    show this text\n";
+    "  --help                    show this text\n"
+    "  --version                 print the version and end\n";
 
 bool parseUnsigned(const std::string& text, unsigned long long max, unsigned long long& value)
 {
@@ -133,6 +134,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
         // Options without a value first.
         if (name == "--help" || name == "-h") {
             options.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            options.version = true;
             continue;
         }
         if (name == "--log-payloads") {

@@ -40,6 +40,7 @@ struct SimOptions
     std::string tlsVersion;                       // empty: whatever OpenSSL allows
 
     bool help = false;
+    bool version = false;
 
     // Reads argv[1..]; on a bad option returns nothing and says why in error.
     static std::optional<SimOptions> parse(const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 #include "SimulatedDevice.h"
 
 #include <connect/Protocol.h>
+#include <kesp/ToolVersion.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -114,6 +115,10 @@ int main(int argc, char* argv[])
     }
     if (options->help) {
         std::fputs(SimOptions::usage(), stdout);
+        return exitSuccess;
+    }
+    if (options->version) {
+        std::printf("kesp-device-sim %s\n", kesp::toolVersion);
         return exitSuccess;
     }
     if (options->exitWithParent) {

@@ -42,15 +42,13 @@ Run runCli(const QStringList& arguments, int timeoutMs = 30000)
     return run;
 }
 
-// A port free for both UDP and TCP: a router serves on the port it announces to.
+// A port free for TCP and UDP: the router serves on the port it announces to.
 quint16 freeSharedPort()
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
         QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHostIPv6, 0))
-            continue;
         QUdpSocket socket;
-        if (socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
+        if (server.listen(QHostAddress::LocalHostIPv6, 0) && socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
             return server.serverPort();
     }
     return 0;
@@ -61,6 +59,12 @@ QJsonObject readJson(const QString& fileName)
     QFile file(fileName);
     file.open(QIODevice::ReadOnly);
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QStringList announcing(quint16 port, const QString& firmware)
+{
+    return {"--port", QString::number(port), "--announce-port", QString::number(port), "--announce-interval", "1",
+            "--firmware", firmware};
 }
 
 quint16 freeUdpPort()
@@ -120,6 +124,11 @@ private slots:
     void setWritesOnlyChangedPairsAndReadsThemBack();
     void setRefusesInvalidInputBeforeConnecting_data();
     void setRefusesInvalidInputBeforeConnecting();
+    void setJudgesAStaticSetupAsAWhole();
+    void lineFeedInAValueNeverReachesTheRouter();
+    void setKeepsToTheKeysTheFirmwareHas();
+    void admitsRoutersByTheirFirmware_data();
+    void admitsRoutersByTheirFirmware();
     void statusPrintsTheWindowsWords();
     void statusWatchJsonPrintsOneTimedObjectPerLine();
     void configurationFileBringsARouterBack();
@@ -234,6 +243,12 @@ void KespCliTest::setRefusesInvalidInputBeforeConnecting_data()
     QTest::newRow("derived key") << "network.@switch_vlan[0].ports=6t" << "follows network.wan.disabled";
     QTest::newRow("channel") << "wireless.radio0.channel=14" << "auto or a channel from 1 to 11";
     QTest::newRow("no equals sign") << "network.lan.ipaddr" << "is not KEY=VALUE";
+    QTest::newRow("line feed in a value") << "wireless.radio0_ap.key=12345678\nnetwork.lan.ipaddr=999.1.1.1"
+                                          << "control characters";
+    QTest::newRow("carriage return in a value") << "network.mobile.password=geheim\r" << "control characters";
+    QTest::newRow("LAN netmask, which the window only shows") << "network.lan.netmask=255.255.0.0"
+                                                              << "not changed by this program";
+    QTest::newRow("IMSI on its own") << "kesp.apn_detection.actual_imsi=" << "follows kesp.apn_detection.disabled";
 }
 
 void KespCliTest::setRefusesInvalidInputBeforeConnecting()
@@ -246,6 +261,98 @@ void KespCliTest::setRefusesInvalidInputBeforeConnecting()
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     QVERIFY(device.events("open").isEmpty());
+}
+
+void KespCliTest::setJudgesAStaticSetupAsAWhole()
+{
+    SimulatorProcess device;   // Port 1 is the WAN port, by DHCP
+    QVERIFY(device.start());
+    const Run bare = runCli({"set", "--device", device.uri(), "network.wan.proto=static"});
+    QCOMPARE(bare.exitCode, 2);
+    QVERIFY2(bare.err.contains("network.wan.ipaddr: an IPv4 address"), qPrintable(bare.err));
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+
+    QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.proto=static", "network.wan.ipaddr=10.1.1.2",
+                     "network.wan.netmask=255.0.0.0"})
+                 .exitCode,
+             0);
+    QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
+             QString("network.wan.ipaddr=10.1.1.2\nnetwork.wan.netmask=255.0.0.0\nnetwork.wan.proto=static\n"));
+
+    // Back to DHCP: the static addresses go with it, as in the window.
+    QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.proto=dhcp"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
+             QString("network.wan.ipaddr=\nnetwork.wan.netmask=\nnetwork.wan.proto=dhcp\n"));
+}
+
+void KespCliTest::lineFeedInAValueNeverReachesTheRouter()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const Run before = runCli({"get", "--show-secrets", "--device", device.uri()});
+    QCOMPARE(before.exitCode, 0);
+    for (const QString& pair : {QString("wireless.radio0_ap.key=12345678\nnetwork.lan.ipaddr=999.1.1.1"),
+                                QString("network.mobile.password=x\nnetwork.lan.ipaddr=999.1.1.1"),
+                                QString("wireless.radio0_ap.ssid=x\r\nnetwork.lan.ipaddr=999.1.1.1")}) {
+        QCOMPARE(runCli({"set", "--device", device.uri(), pair}).exitCode, 2);
+    }
+    const Run after = runCli({"get", "--show-secrets", "--device", device.uri()});
+    QCOMPARE(after.out, before.out);
+    QVERIFY(!after.out.contains("999.1.1.1"));
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+}
+
+void KespCliTest::setKeepsToTheKeysTheFirmwareHas()
+{
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    SimulatorProcess device(announcing(port, "2.0.0-beta1"));
+    QVERIFY(device.start());
+    const QStringList arguments{"set", "--port", QString::number(port), "--timeout", "10"};
+    const Run gated = runCli(arguments + QStringList{"kesp.status_checks.minimize_mobile_traffic=1"});
+    QCOMPARE(gated.exitCode, 2);
+    QVERIFY2(gated.err.contains("needs firmware newer than 2.0.0-beta1"), qPrintable(gated.err));
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+    QCOMPARE(runCli(arguments + QStringList{"kesp.zepa.disabled=1"}).exitCode, 0);
+    QCOMPARE(device.events("recv", "SSCQ").size(), 1);
+}
+
+void KespCliTest::admitsRoutersByTheirFirmware_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("2.0.0") << "2.0.0" << false << 0 << "";
+    QTest::newRow("2.0.0-beta2") << "2.0.0-beta2" << false << 0 << "";
+    QTest::newRow("2.1.0") << "2.1.0" << false << 4 << "firmware 2.1.0 is newer than this tool knows";
+    QTest::newRow("3.0.0, even with --yes") << "3.0.0" << true << 4 << "firmware 3.0.0 is newer than this tool knows";
+    QTest::newRow("10.0.0") << "10.0.0" << false << 4 << "newer than this tool knows";
+    QTest::newRow("development build") << "2.0.0-beta2.5" << false << 4 << "add --yes";
+    QTest::newRow("development build, --yes") << "2.0.0-beta2.5" << true << 0
+                                              << "warning: firmware 2.0.0-beta2.5 is not an official release";
+}
+
+void KespCliTest::admitsRoutersByTheirFirmware()
+{
+    QFETCH(QString, firmware);
+    QFETCH(bool, yes);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    SimulatorProcess device(announcing(port, firmware));
+    QVERIFY(device.start());
+    QStringList arguments{"get", "--port", QString::number(port), "--timeout", "10"};
+    if (yes)
+        arguments << "--yes";
+    const Run run = runCli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    // A refused router is not even connected to.
+    QCOMPARE(device.events("open").isEmpty(), exitCode != 0);
 }
 
 void KespCliTest::statusPrintsTheWindowsWords()

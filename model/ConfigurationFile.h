@@ -1,6 +1,6 @@
 #pragma once
 
-#include <controller/ConfigurationMap.h>
+#include "model/ConfigurationMap.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -17,15 +17,14 @@
 //     "configuration": { "dhcp.lan.limit": "150", ... } }
 //
 // model, serial number and firmware are the router's at saving time (empty when not
-// known); the configuration holds the keys a user sets that the router reports, as
-// text. It never holds what the router derives or detects by itself (the switch port
-// lists, the detected IMSI), and the secrets (PIN, APN password, WiFi key) only when
-// the user asks for them; a key missing from a file leaves the router's value alone.
+// known); the configuration holds every key a user sets, as text. It never holds what
+// the router derives or detects by itself (the switch port lists, the detected IMSI),
+// and the secrets (PIN, APN password, WiFi key) only when the user asks for them; a
+// key missing from a file leaves the router's value alone.
 //
 // Reading refuses the whole file, naming the first problem, when it is not this format,
 // of a newer format version, holds a key that is not one a user sets, or a value the
-// configuration rules refuse (ConfigurationRules, the rules of kesp-cli set): nothing
-// of a refused file is used.
+// configuration rules refuse: nothing of a refused file is used.
 class ConfigurationFile
 {
 public:
@@ -67,8 +66,9 @@ public:
     static bool holdsKey(const QString& key);
 
     // What a file saved from a router holding configuration contains: every key a user
-    // sets that the router reports (a key a firmware does not have is not reported),
-    // the secrets only when withSecrets is set.
+    // sets, with the value the router uses (its default when it stores none), the
+    // secrets only when withSecrets is set; a key the router's firmware does not have
+    // is left out.
     static Contents fromRouter(const ConfigurationMap& configuration, const QString& model,
                                const QString& serialNumber, const QString& firmwareRevision,
                                bool withSecrets, const QDateTime& saved);

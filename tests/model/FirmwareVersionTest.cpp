@@ -1,4 +1,4 @@
-#include "app/FirmwareVersion.h"
+#include "model/FirmwareVersion.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "controller/StatusTexts.h"
+#include "model/StatusTexts.h"
 
 #include <QtTest>
 

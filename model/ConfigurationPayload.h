@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ConfigurationMap.h"
+#include "model/ConfigurationMap.h"
 
 #include <QString>
 
@@ -14,6 +14,10 @@ public:
     // survives being written and read back. Lines without "=" are dropped; a later
     // line wins over an earlier one with the same key.
     static ConfigurationMap parse(const QString& payload);
+
+    // The pairs of edited whose value differs from current's (a key missing from
+    // current counts as empty).
+    static ConfigurationMap changes(const ConfigurationMap& current, const ConfigurationMap& edited);
 
     // The pairs of edited whose value differs from current's (a key missing from
     // current counts as empty), in ascending key order, as payload text.

@@ -1,6 +1,6 @@
 // The configuration file: what a saved file holds, that it reads back the same, and
 // that every file it cannot trust is refused whole with the reason.
-#include "ConfigurationFile.h"
+#include "model/ConfigurationFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -52,9 +52,9 @@ ConfigurationMap routerConfiguration()
 }
 
 const QStringList secrets{"network.mobile.pincode", "network.mobile.password", "wireless.radio0_ap.key"};
-// Derived or detected: never in a file.
+// Derived, detected, or shown only: never in a file.
 const QStringList notInFile{"kesp.apn_detection.actual_imsi", "network.@switch_vlan[0].ports",
-                            "network.@switch_vlan[1].ports"};
+                            "network.@switch_vlan[1].ports", "network.lan.netmask"};
 
 ConfigurationFile::Contents saved(bool withSecrets, const QString& firmware = "2.0.0")
 {
@@ -88,7 +88,7 @@ class ConfigurationFileTest : public QObject
 private slots:
     void savedFileHoldsWhatAUserSets_data();
     void savedFileHoldsWhatAUserSets();
-    void keyTheRouterLacksIsLeftOut();
+    void keyTheFirmwareLacksIsLeftOut();
     void refusesWhatItCannotTrust_data();
     void refusesWhatItCannotTrust();
     void fileWithSecretsIsReadableByItsOwnerOnly();
@@ -137,21 +137,16 @@ void ConfigurationFileTest::savedFileHoldsWhatAUserSets()
     QCOMPARE(read->saved, contents.saved);
 }
 
-void ConfigurationFileTest::keyTheRouterLacksIsLeftOut()
+void ConfigurationFileTest::keyTheFirmwareLacksIsLeftOut()
 {
-    // A firmware before the traffic-minimising option reports no such key; a file saved
-    // from it leaves the option of the router it is applied to alone.
-    ConfigurationMap older = routerConfiguration();
-    older.remove("kesp.status_checks.minimize_mobile_traffic");
-    const auto contents = ConfigurationFile::fromRouter(older, "M", "S", "2.0.0-beta1", false,
-                                                        QDateTime::currentDateTimeUtc());
-    QVERIFY(!contents.configuration.contains("kesp.status_checks.minimize_mobile_traffic"));
-    QVERIFY(contents.configuration.contains("network.mobile.disabled"));
-    // Keys a router reports beyond the ones a user sets are not the file's business.
-    ConfigurationMap more = routerConfiguration();
-    more.insert("system.hostname", "kesp");
-    QVERIFY(!ConfigurationFile::fromRouter(more, "M", "S", "2.0.0", false, QDateTime::currentDateTimeUtc())
-                 .configuration.contains("system.hostname"));
+    // The option came with 2.0.0-beta2; a router before it has no such key to keep.
+    QVERIFY(!saved(false, "2.0.0-beta1").configuration.contains("kesp.status_checks.minimize_mobile_traffic"));
+    QVERIFY(saved(false, "2.0.0-beta2").configuration.contains("kesp.status_checks.minimize_mobile_traffic"));
+    // A router missing a key it has is saved with the value it uses for it.
+    ConfigurationMap sparse = routerConfiguration();
+    sparse.remove("wireless.radio0.disabled");
+    const auto contents = ConfigurationFile::fromRouter(sparse, "M", "S", "2.0.0", false, QDateTime::currentDateTimeUtc());
+    QCOMPARE(contents.configuration.value("wireless.radio0.disabled"), QString("1"));
 }
 
 void ConfigurationFileTest::refusesWhatItCannotTrust_data()
@@ -198,7 +193,10 @@ void ConfigurationFileTest::refusesWhatItCannotTrust_data()
         << "kesp.apn_detection.actual_imsi" << "never taken from a file";
     QTest::newRow("switch port list")
         << fileWith(withPair("network.@switch_vlan[0].ports", "6t")) << Problem::NotSetByUser
-        << "network.@switch_vlan[0].ports" << "follows network.wan.disabled and is written with it, never taken";
+        << "network.@switch_vlan[0].ports" << "follows network.wan.disabled";
+    QTest::newRow("LAN netmask, shown only")
+        << fileWith(withPair("network.lan.netmask", "255.255.0.0")) << Problem::NotSetByUser
+        << "network.lan.netmask" << "never taken from a file";
     QTest::newRow("invalid address")
         << fileWith(withPair("network.lan.ipaddr", "192.168.1")) << Problem::InvalidValue << "network.lan.ipaddr"
         << "an IPv4 address";
@@ -210,17 +208,14 @@ void ConfigurationFileTest::refusesWhatItCannotTrust_data()
         << "4 to 6 digits";
     QTest::newRow("line break in a value")
         << fileWith(withPair("wireless.radio0_ap.ssid", "Werk\nnetwork.lan.ipaddr=10.0.0.1")) << Problem::InvalidValue
-        << "wireless.radio0_ap.ssid" << "no line breaks";
+        << "wireless.radio0_ap.ssid" << "control characters";
     QTest::newRow("static WAN without its address")
         << fileWith([](QJsonObject& o) {
                QJsonObject c = o.value("configuration").toObject();
                c.remove("network.wan.ipaddr");
                o.insert("configuration", c);
            })
-        << Problem::InvalidValue << "network.wan.ipaddr" << "an IPv4 address";
-    QTest::newRow("static WAN with a broken netmask")
-        << fileWith(withPair("network.wan.netmask", "")) << Problem::InvalidValue << "network.wan.netmask"
-        << "an IPv4 address";
+        << Problem::InvalidValue << "network.wan.ipaddr" << "configured statically";
     QTest::newRow("DHCP WAN with a broken address")
         << fileWith([](QJsonObject& o) {
                withPair("network.wan.proto", "dhcp")(o);

@@ -1,4 +1,4 @@
-#include <controller/ConfigurationPayload.h>
+#include "model/ConfigurationPayload.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "FirmwareVersion.h"
+#include "model/FirmwareVersion.h"
 
 #include <cstdint>
 #include <limits>

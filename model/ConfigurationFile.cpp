@@ -1,6 +1,6 @@
-#include "ConfigurationFile.h"
+#include "model/ConfigurationFile.h"
 
-#include "ConfigurationRules.h"
+#include "model/ConfigurationRules.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -42,7 +42,8 @@ bool readText(const QJsonObject& object, QLatin1String field, QString& text)
 
 bool ConfigurationFile::holdsKey(const QString& key)
 {
-    return ConfigurationRules::userKeys().contains(key);
+    const ConfigurationRules::Rule* rule = ConfigurationRules::rule(key);
+    return rule && rule->editable && !rule->follows;
 }
 
 ConfigurationFile::Contents ConfigurationFile::fromRouter(const ConfigurationMap& configuration,
@@ -51,10 +52,13 @@ ConfigurationFile::Contents ConfigurationFile::fromRouter(const ConfigurationMap
                                                           const QDateTime& saved)
 {
     Contents contents{model, serialNumber, firmwareRevision, saved.toUTC(), {}};
-    for (const QString& key : ConfigurationRules::userKeys()) {
-        if (!configuration.contains(key) || (ConfigurationRules::isSecret(key) && !withSecrets))
+    for (const ConfigurationRules::Rule& rule : ConfigurationRules::rules()) {
+        const QString key = QLatin1String(rule.key);
+        if (!holdsKey(key) || (rule.secret && !withSecrets))
             continue;
-        contents.configuration.insert(key, configuration.value(key));
+        if (!firmwareRevision.isEmpty() && !ConfigurationRules::firmwareHas(key, firmwareRevision))
+            continue;
+        contents.configuration.insert(key, ConfigurationRules::effectiveValue(configuration, key));
     }
     return contents;
 }
@@ -115,20 +119,24 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
     for (auto it = pairs.begin(); it != pairs.end(); ++it) {
         if (!it.value().isString())
             return refuse(refusal, Problem::Malformed, it.key(), QStringLiteral("values are texts"));
-        // The rules of kesp-cli set: a key they do not know, or one derived from another.
-        if (!ConfigurationRules::isRouterKey(it.key()))
+        const ConfigurationRules::Rule* rule = ConfigurationRules::rule(it.key());
+        if (!rule)
             return refuse(refusal, Problem::UnknownKey, it.key());
         if (!holdsKey(it.key()))
             return refuse(refusal, Problem::NotSetByUser, it.key(),
-                          ConfigurationRules::check(it.key(), it.value().toString()));
+                          rule->follows ? QStringLiteral("follows %1").arg(QLatin1String(rule->follows))
+                                        : QStringLiteral("shown, but not changed by this program"));
         contents.configuration.insert(it.key(), it.value().toString());
     }
-    const QString broken = ConfigurationRules::checkConfiguration(contents.configuration);
+
+    // Judged as a change to a router that stores nothing: every value by its kind, and
+    // a static WAN setup with the addresses it needs. What depends on the router it is
+    // applied to (its firmware, its other values) is judged again then.
+    const QString broken = ConfigurationRules::checkChange(contents.configuration, {});
     if (!broken.isEmpty()) {
         const int colon = broken.indexOf(QLatin1String(": "));
         return refuse(refusal, Problem::InvalidValue, broken.left(colon), broken.mid(colon + 2));
     }
-
     refusal = {};
     return contents;
 }

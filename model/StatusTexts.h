@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/ConfigurationMap.h"
+#include "model/ConfigurationMap.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -1,0 +1,74 @@
+#include "model/FirmwareImage.h"
+
+#include <boost/crc.hpp>
+
+namespace {
+
+quint32 bigEndian(const char* bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+quint32 crc32(const char* data, std::size_t size)
+{
+    boost::crc_32_type crc;
+    crc.process_bytes(data, size);
+    return crc.checksum();
+}
+
+// Offsets in the header.
+constexpr int headerCrcAt = 4;
+constexpr int timeAt = 8;
+constexpr int sizeAt = 12;
+constexpr int dataCrcAt = 24;
+constexpr int nameAt = 32;
+constexpr int nameSize = 32;
+
+} // namespace
+
+FirmwareImage::FirmwareImage(const QByteArray& bytes)
+    : size_(bytes.size())
+{
+    if (bytes.size() < headerSize || bigEndian(bytes.constData()) != magic) {
+        problem_ = Problem::NotAnImage;
+        return;
+    }
+
+    // The header checksum is computed over the header with its own field zeroed.
+    QByteArray header = bytes.left(headerSize);
+    const quint32 headerCrc = bigEndian(header.constData() + headerCrcAt);
+    header.replace(headerCrcAt, 4, QByteArray(4, '\0'));
+    if (crc32(header.constData(), headerSize) != headerCrc) {
+        problem_ = Problem::DamagedHeader;
+        return;
+    }
+
+    dataSize_ = bigEndian(bytes.constData() + sizeAt);
+    name_ = QString::fromLatin1(bytes.constData() + nameAt,
+                                int(qstrnlen(bytes.constData() + nameAt, nameSize)));
+    created_ = QDateTime::fromSecsSinceEpoch(bigEndian(bytes.constData() + timeAt), Qt::UTC);
+    if (quint64(bytes.size()) != quint64(headerSize) + dataSize_) {
+        problem_ = Problem::WrongLength;
+        return;
+    }
+    if (crc32(bytes.constData() + headerSize, dataSize_) != bigEndian(bytes.constData() + dataCrcAt))
+        problem_ = Problem::DamagedData;
+}
+
+QString FirmwareImage::describe(Problem problem)
+{
+    switch (problem) {
+    case Problem::None:
+        return {};
+    case Problem::NotAnImage:
+        return tr("Die Datei ist keine Firmware-Datei für das KESP Rovured M.");
+    case Problem::DamagedHeader:
+        return tr("Die Firmware-Datei ist beschädigt: Die Prüfsumme ihres Kopfes stimmt nicht.");
+    case Problem::WrongLength:
+        return tr("Die Firmware-Datei hat die falsche Länge: Sie ist unvollständig oder zu lang.");
+    case Problem::DamagedData:
+        return tr("Die Firmware-Datei ist beschädigt: Die Prüfsumme ihrer Daten stimmt nicht.");
+    }
+    return {};
+}

@@ -1,0 +1,254 @@
+// The one rule table the window and kesp-cli share: which changes a router may get,
+// which keys follow a change, and what the form gives back for a stored value.
+#include "model/ConfigurationRules.h"
+
+#include <QtTest>
+
+namespace {
+
+// "key=value" texts, split at the first "=", so a table row stays readable.
+ConfigurationMap pairs(const QStringList& texts)
+{
+    ConfigurationMap map;
+    for (const QString& text : texts) {
+        const int equals = text.indexOf(QLatin1Char('='));
+        map.insert(text.left(equals), text.mid(equals + 1));
+    }
+    return map;
+}
+
+const QStringList staticWan = {"network.wan.disabled=0", "network.wan.proto=static",
+                               "network.wan.ipaddr=192.168.10.2", "network.wan.netmask=255.255.255.0"};
+
+} // namespace
+
+class ConfigurationRulesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgesChanges_data();
+    void judgesChanges();
+    void onePairIsJudgedWithoutTheRest();
+    void derivesFollowingKeys_data();
+    void derivesFollowingKeys();
+    void formValueStandsForWhatTheFormShows_data();
+    void formValueStandsForWhatTheFormShows();
+    void keepUneditedHandsBackStoredValues();
+    void everyKeyHasOneRule();
+};
+
+void ConfigurationRulesTest::judgesChanges_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("current");
+    QTest::addColumn<QString>("firmware");
+    // Empty: accepted; otherwise a part of the broken rule.
+    QTest::addColumn<QString>("broken");
+
+    const QStringList none;
+    QTest::newRow("unknown key") << QStringList{"network.lan.foo=1"} << none << "" << "not a configuration key";
+    QTest::newRow("switch other than 0 or 1") << QStringList{"kesp.zepa.disabled=2"} << none << "" << "0 or 1";
+    QTest::newRow("switch") << QStringList{"kesp.zepa.disabled=1"} << none << "" << "";
+    QTest::newRow("PIN of three digits") << QStringList{"network.mobile.pincode=123"} << none << "" << "PIN";
+    QTest::newRow("PIN of seven digits") << QStringList{"network.mobile.pincode=1234567"} << none << "" << "PIN";
+    QTest::newRow("PIN with a letter") << QStringList{"network.mobile.pincode=12a4"} << none << "" << "PIN";
+    QTest::newRow("no PIN") << QStringList{"network.mobile.pincode="} << none << "" << "";
+    QTest::newRow("PIN") << QStringList{"network.mobile.pincode=4711"} << none << "" << "";
+    QTest::newRow("WiFi key of seven") << QStringList{"wireless.radio0_ap.key=1234567"} << none << "" << "WiFi key";
+    QTest::newRow("WiFi key of eight") << QStringList{"wireless.radio0_ap.key=12345678"} << none << "" << "";
+    QTest::newRow("line feed in a WiFi key")
+        << QStringList{"wireless.radio0_ap.key=12345678\nnetwork.lan.ipaddr=999.1.1.1"} << none << "" << "control";
+    QTest::newRow("carriage return in an APN password")
+        << QStringList{"network.mobile.password=secret\r"} << none << "" << "control";
+    QTest::newRow("NUL in an SSID") << QStringList{QString("wireless.radio0_ap.ssid=a") + QChar(0) + "b"} << none
+                                    << "" << "control";
+    QTest::newRow("tab in an APN") << QStringList{"network.mobile.apn=a\tb"} << none << "" << "control";
+    QTest::newRow("line feed in a key") << QStringList{"network.lan\n.ipaddr=1.2.3.4"} << none << "" << "control";
+    QTest::newRow("half-typed LAN address") << QStringList{"network.lan.ipaddr=10.0.0."} << none << "" << "IPv4";
+    QTest::newRow("empty LAN address") << QStringList{"network.lan.ipaddr="} << none << "" << "IPv4";
+    QTest::newRow("LAN address 999") << QStringList{"network.lan.ipaddr=999.1.1.1"} << none << "" << "IPv4";
+    QTest::newRow("LAN address") << QStringList{"network.lan.ipaddr=10.0.0.1"} << none << "" << "";
+    QTest::newRow("LAN netmask, which the window only shows")
+        << QStringList{"network.lan.netmask=255.255.0.0"} << none << "" << "not changed";
+    QTest::newRow("switch ports on their own")
+        << QStringList{"network.@switch_vlan[0].ports=6t"} << none << "" << "follows network.wan.disabled";
+    QTest::newRow("IMSI on its own")
+        << QStringList{"kesp.apn_detection.actual_imsi="} << none << "" << "follows kesp.apn_detection.disabled";
+    QTest::newRow("IMSI reset with detection switched on")
+        << QStringList{"kesp.apn_detection.disabled=0", "kesp.apn_detection.actual_imsi="}
+        << QStringList{"kesp.apn_detection.disabled=1"} << "" << "";
+    QTest::newRow("IMSI reset with detection on already")
+        << QStringList{"kesp.apn_detection.disabled=0", "kesp.apn_detection.actual_imsi="}
+        << QStringList{"kesp.apn_detection.disabled=0"} << "" << "follows";
+    QTest::newRow("WAN off with its port lists")
+        << QStringList{"network.wan.disabled=1", "network.@switch_vlan[0].ports=6t",
+                       "network.@switch_vlan[1].ports=0 1 6t"}
+        << none << "" << "";
+    QTest::newRow("WAN off with the WAN's port lists")
+        << QStringList{"network.wan.disabled=1", "network.@switch_vlan[0].ports=1 6t"} << none << "" << "follows";
+    QTest::newRow("protocol other than dhcp or static") << QStringList{"network.wan.proto=pppoe"} << none << ""
+                                                       << "dhcp or static";
+    QTest::newRow("static without an address") << QStringList{"network.wan.proto=static"} << none << ""
+                                               << "network.wan.ipaddr";
+    QTest::newRow("static with address and netmask") << staticWan << none << "" << "";
+    QTest::newRow("static address emptied") << QStringList{"network.wan.ipaddr="} << staticWan << ""
+                                            << "network.wan.ipaddr";
+    QTest::newRow("static address half-typed") << QStringList{"network.wan.netmask=255.255."} << staticWan << ""
+                                               << "network.wan.netmask";
+    QTest::newRow("DHCP switched on, addresses emptied")
+        << QStringList{"network.wan.proto=dhcp", "network.wan.ipaddr=", "network.wan.netmask=",
+                       "network.wan.gateway=", "network.wan.dns="}
+        << staticWan << "" << "";
+    QTest::newRow("empty address without WAN")
+        << QStringList{"network.wan.ipaddr="} << QStringList{"network.wan.disabled=1", "network.wan.proto=static"}
+        << "" << "";
+    QTest::newRow("half-typed gateway") << QStringList{"network.wan.gateway=10.1.1"} << none << "" << "IPv4";
+    QTest::newRow("no gateway") << QStringList{"network.wan.gateway="} << none << "" << "";
+    QTest::newRow("two DNS servers") << QStringList{"network.wan.dns=1.1.1.1 8.8.8.8"} << none << "" << "";
+    QTest::newRow("second DNS server alone") << QStringList{"network.wan.dns= 8.8.8.8"} << none << "" << "";
+    QTest::newRow("three DNS servers") << QStringList{"network.wan.dns=1.1.1.1 8.8.8.8 9.9.9.9"} << none << ""
+                                       << "at most two";
+    QTest::newRow("half-typed DNS server") << QStringList{"network.wan.dns=1.1.1"} << none << "" << "at most two";
+    QTest::newRow("DHCP start 256") << QStringList{"dhcp.lan.start=256"} << none << "" << "0 to 255";
+    QTest::newRow("DHCP start 255") << QStringList{"dhcp.lan.start=255"} << none << "" << "";
+    QTest::newRow("DHCP limit empty") << QStringList{"dhcp.lan.limit="} << none << "" << "0 to 255";
+    QTest::newRow("channel 12") << QStringList{"wireless.radio0.channel=12"} << none << "" << "channel";
+    QTest::newRow("channel 0") << QStringList{"wireless.radio0.channel=0"} << none << "" << "channel";
+    QTest::newRow("channel auto") << QStringList{"wireless.radio0.channel=auto"} << none << "" << "";
+    QTest::newRow("forwarding to lan") << QStringList{"firewall.@forwarding[0].dest=lan"} << none << "" << "wan";
+    QTest::newRow("no forwarding") << QStringList{"firewall.@forwarding[0].dest=NULL"} << none << "" << "";
+    QTest::newRow("traffic minimising on 2.0.0-beta1")
+        << QStringList{"kesp.status_checks.minimize_mobile_traffic=1"} << none << "2.0.0-beta1" << "firmware";
+    QTest::newRow("traffic minimising on 2.0.0-beta2")
+        << QStringList{"kesp.status_checks.minimize_mobile_traffic=1"} << none << "2.0.0-beta2" << "";
+    QTest::newRow("traffic minimising, firmware unknown")
+        << QStringList{"kesp.status_checks.minimize_mobile_traffic=1"} << none << "" << "";
+}
+
+void ConfigurationRulesTest::judgesChanges()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, current);
+    QFETCH(QString, firmware);
+    QFETCH(QString, broken);
+
+    const QString problem = ConfigurationRules::checkChange(pairs(change), pairs(current), firmware);
+    if (broken.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(broken), qPrintable("\"" + problem + "\" does not say " + broken));
+}
+
+void ConfigurationRulesTest::onePairIsJudgedWithoutTheRest()
+{
+    // The router may hold the addresses a static setup needs; only the whole change
+    // against its configuration can tell.
+    QVERIFY(ConfigurationRules::checkValue("network.wan.proto", "static").isEmpty());
+    QVERIFY(!ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, {}).isEmpty());
+    QVERIFY(ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, pairs(staticWan)).isEmpty());
+    // What one pair shows by itself is refused by itself.
+    QVERIFY(ConfigurationRules::checkValue("wireless.radio0_ap.key", "12345678\nx=y").contains("control"));
+    QVERIFY(ConfigurationRules::checkValue("network.@switch_vlan[1].ports", "0 6t").contains("follows"));
+    QVERIFY(ConfigurationRules::checkValue("dhcp.lan.limit", "256").contains("0 to 255"));
+}
+
+void ConfigurationRulesTest::derivesFollowingKeys_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("current");
+    QTest::addColumn<QStringList>("derived");
+
+    QTest::newRow("WAN switched off")
+        << QStringList{"network.wan.disabled=1"} << QStringList{}
+        << QStringList{"network.@switch_vlan[0].ports=6t", "network.@switch_vlan[1].ports=0 1 6t"};
+    QTest::newRow("WAN switched on")
+        << QStringList{"network.wan.disabled=0"} << QStringList{"network.wan.disabled=1"}
+        << QStringList{"network.@switch_vlan[0].ports=1 6t", "network.@switch_vlan[1].ports=0 6t"};
+    QTest::newRow("WAN left on") << QStringList{"network.wan.disabled=0"} << QStringList{} << QStringList{};
+    QTest::newRow("WAN switch as stored, even unreadable")
+        << QStringList{"network.wan.disabled=yes"} << QStringList{"network.wan.disabled=yes"} << QStringList{};
+    QTest::newRow("APN detection switched on")
+        << QStringList{"kesp.apn_detection.disabled=0"} << QStringList{"kesp.apn_detection.disabled=1"}
+        << QStringList{"kesp.apn_detection.actual_imsi="};
+    QTest::newRow("APN detection switched off")
+        << QStringList{"kesp.apn_detection.disabled=1"} << QStringList{} << QStringList{};
+    QTest::newRow("DHCP switched on")
+        << QStringList{"network.wan.proto=dhcp"} << staticWan
+        << QStringList{"network.wan.ipaddr=", "network.wan.netmask=", "network.wan.gateway=", "network.wan.dns="};
+    QTest::newRow("DHCP on already") << QStringList{"network.wan.proto=dhcp"} << QStringList{} << QStringList{};
+    QTest::newRow("unrelated key") << QStringList{"wireless.radio0_ap.ssid=Werkstatt"} << staticWan
+                                   << QStringList{};
+}
+
+void ConfigurationRulesTest::derivesFollowingKeys()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, current);
+    QFETCH(QStringList, derived);
+    QCOMPARE(ConfigurationRules::derived(pairs(change), pairs(current)), pairs(derived));
+}
+
+void ConfigurationRulesTest::formValueStandsForWhatTheFormShows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QString>("formValue");
+
+    QTest::newRow("absent negative switch takes its default") << "wireless.radio0.disabled" << QStringList{} << "1";
+    QTest::newRow("unreadable switch reads as off") << "network.mobile.disabled" << QStringList{"network.mobile.disabled=2"} << "0";
+    QTest::newRow("unreadable negative switch reads as off") << "kesp.zepa.disabled" << QStringList{"kesp.zepa.disabled=x"} << "1";
+    QTest::newRow("protocol other than dhcp") << "network.wan.proto" << QStringList{"network.wan.proto=pppoe"} << "static";
+    QTest::newRow("forwarding other than wan") << "firewall.@forwarding[0].dest" << QStringList{"firewall.@forwarding[0].dest=lan"} << "NULL";
+    QTest::newRow("DHCP start above 255") << "dhcp.lan.start" << QStringList{"dhcp.lan.start=300"} << "255";
+    QTest::newRow("absent DHCP limit") << "dhcp.lan.limit" << QStringList{} << "0";
+    QTest::newRow("third DNS server") << "network.wan.dns" << QStringList{"network.wan.dns=1.1.1.1 2.2.2.2 3.3.3.3"} << "1.1.1.1 2.2.2.2";
+    QTest::newRow("doubled space between DNS servers") << "network.wan.dns" << QStringList{"network.wan.dns=1.1.1.1  2.2.2.2"} << "1.1.1.1";
+    QTest::newRow("channel 0") << "wireless.radio0.channel" << QStringList{"wireless.radio0.channel=0"} << "auto";
+    QTest::newRow("channel 13, not offered") << "wireless.radio0.channel" << QStringList{"wireless.radio0.channel=13"} << "13";
+    QTest::newRow("text as stored") << "wireless.radio0_ap.ssid" << QStringList{"wireless.radio0_ap.ssid= a=b "} << " a=b ";
+}
+
+void ConfigurationRulesTest::formValueStandsForWhatTheFormShows()
+{
+    QFETCH(QString, key);
+    QFETCH(QStringList, stored);
+    QFETCH(QString, formValue);
+    QCOMPARE(ConfigurationRules::formValue(key, pairs(stored)), formValue);
+}
+
+void ConfigurationRulesTest::keepUneditedHandsBackStoredValues()
+{
+    const ConfigurationMap stored = pairs({"network.wan.proto=pppoe", "dhcp.lan.start=300",
+                                           "network.wan.dns=1.1.1.1 2.2.2.2 3.3.3.3", "wireless.radio0_ap.ssid=Alt"});
+    // What a form loaded with the stored map shows, plus one edit and a default for an
+    // absent key.
+    const ConfigurationMap form = pairs({"network.wan.proto=static", "dhcp.lan.start=255",
+                                         "network.wan.dns=1.1.1.1 2.2.2.2", "wireless.radio0_ap.ssid=Neu",
+                                         "wireless.radio0.disabled=1"});
+    const ConfigurationMap kept = ConfigurationRules::keepUnedited(form, stored);
+    QCOMPARE(kept, pairs({"network.wan.proto=pppoe", "dhcp.lan.start=300",
+                          "network.wan.dns=1.1.1.1 2.2.2.2 3.3.3.3", "wireless.radio0_ap.ssid=Neu"}));
+
+    // An edit away from what the form showed is the user's and is kept as edited.
+    const ConfigurationMap edited = ConfigurationRules::keepUnedited(pairs({"dhcp.lan.start=254"}), stored);
+    QCOMPARE(edited.value("dhcp.lan.start"), QString("254"));
+}
+
+void ConfigurationRulesTest::everyKeyHasOneRule()
+{
+    QSet<QString> keys;
+    for (const ConfigurationRules::Rule& rule : ConfigurationRules::rules()) {
+        QVERIFY2(!keys.contains(rule.key), rule.key);
+        keys.insert(rule.key);
+        // A derived key is never read, so it has no default; every other key has one.
+        QCOMPARE(rule.defaultValue == nullptr, rule.follows != nullptr);
+    }
+    QCOMPARE(keys.size(), 28);
+    for (const char* secret : {"network.mobile.pincode", "network.mobile.password", "wireless.radio0_ap.key"})
+        QVERIFY2(ConfigurationRules::isSecret(secret), secret);
+    QVERIFY(!ConfigurationRules::isSecret("wireless.radio0_ap.ssid"));
+}
+
+QTEST_GUILESS_MAIN(ConfigurationRulesTest)
+#include "ConfigurationRulesTest.moc"
