@@ -108,7 +108,8 @@ void WindowConfigurationFileTest::savedFileBringsTheRouterBack()
     typeInto(lanAddress, "192.168.77.1");
     smsCommands->click();
     QVERIFY(applyAndReread(rig));
-    QCOMPARE(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.77.1"));
+    // The router's answer is logged as it leaves; the window reads it a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.77.1"), 5000);
     const int writes = rig.device.events("recv", "SSCQ").size();
 
     // Loading fills the form as if typed; nothing is written until "Anwenden".
@@ -124,8 +125,8 @@ void WindowConfigurationFileTest::savedFileBringsTheRouterBack()
     QCOMPARE(rig.device.events("recv", "SSCQ").last().value("payload").toString(),
              QString("kesp.control_messages.disabled=%1\nnetwork.lan.ipaddr=%2\n")
                  .arg(original.value("kesp.control_messages.disabled"), original.value("network.lan.ipaddr")));
-    QCOMPARE(rig.window.configuration(), original);
-    QVERIFY(!apply->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration(), original, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!apply->isEnabled(), 5000);
 }
 
 void WindowConfigurationFileTest::refusedFileChangesNothing_data()
