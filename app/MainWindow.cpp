@@ -74,6 +74,8 @@ MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
     connect(editor, &ConfigurationWidget::resetButtonPressed, this, &MainWindow::onResetButtonPressed);
     connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
     connect(editor, &ConfigurationWidget::firmwareUpdateRequested, this, &MainWindow::onFirmwareUpdateRequested);
+    connect(editor, &ConfigurationWidget::saveConfigurationRequested, this, &MainWindow::onSaveConfigurationRequested);
+    connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
 }
 
@@ -134,6 +136,8 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
         }
     }
     firmwareRevision = revision;
+    deviceModel = QString::fromStdString(device.model());
+    deviceSerialNumber = QString::fromStdString(device.serialNumber());
 
     editor->setDeviceInfo(QString::fromStdString(device.model()), QString::fromStdString(device.serialNumber()),
                           revision);

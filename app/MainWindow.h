@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/ConfigurationAPI.h"
+#include "model/ConfigurationFile.h"
 #include "model/ConfigurationMap.h"
 
 #include <QIcon>
@@ -39,6 +40,14 @@ public:
     // user has chosen the file.
     void uploadFirmware(const QString& fileName);
 
+    // Saves the configuration as the device last reported it, as the save button does
+    // once the user has chosen the file; false after telling the user it failed.
+    bool saveConfiguration(const QString& fileName, bool withSecrets);
+    // Fills the form from the file as if the user had typed its values; nothing is
+    // written until "Anwenden". False, after telling the user why, when the file is
+    // refused, does not fit the device, or the user declines a file of another model.
+    bool loadConfiguration(const QString& fileName);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -53,8 +62,11 @@ private slots:
     void onResetButtonPressed();
     void onMightHaveChanges();
     void onFirmwareUpdateRequested();
+    void onSaveConfigurationRequested();
+    void onLoadConfigurationRequested();
 
 private:
+    QString refusalText(const ConfigurationFile::Refusal& refusal) const;
     ConfigurationAPI::Started firmwareUploadStarted();
     ConfigurationAPI::Finished firmwareUploadFinished();
     void sendConfigurationRequest();
@@ -74,6 +86,9 @@ private:
     ConfigurationMap configuration_;
     // The admitted device's firmware revision, for the rules that depend on it.
     QString firmwareRevision;
+    // The admitted device's identity, for the configuration file.
+    QString deviceModel;
+    QString deviceSerialNumber;
     // True while a device's firmware is being judged, possibly with a box open.
     bool admitting = false;
 };

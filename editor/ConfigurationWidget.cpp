@@ -8,6 +8,7 @@
 #include "widgets/PlainTextValidator.h"
 #include "model/ConfigurationRules.h"
 #include "model/IPv4Address.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,6 +250,8 @@ QWidget* ConfigurationWidget::createMobilePage()
     addRow(form, tr("Status:"), mobileStatus);
     signalStrength = named(new StatusLabel_(QStringLiteral("..."), mobilePage), "signalStrength");
     addRow(form, tr("Signalstärke:"), signalStrength);
+    signalChart = named(new SignalChartWidget(mobilePage), "signalChart");
+    addRow(form, tr("Verlauf:"), signalChart);
     form->addItem(gap(20));
 
     standby = checkBox(mobilePage, "standby", false);
@@ -439,6 +442,20 @@ QWidget* ConfigurationWidget::createAdvancedPage()
     addRow(form, tr("Firmware aktuallisieren:"), firmwareButton);
     connect(firmwareButton, &QPushButton::clicked, this,
             &ConfigurationWidget::firmwareUpdateRequested);
+    form->addItem(gap(10));
+
+    // The file holds the router's configuration for the next router of a series or
+    // for a replacement; loading fills the form, and "Anwenden" writes it as usual.
+    auto* saveButton = named(new QPushButton(tr("Konfiguration speichern..."), page),
+                             "saveConfigurationButton");
+    addRow(form, tr("Konfigurationsdatei:"), saveButton);
+    auto* loadButton = named(new QPushButton(tr("Konfiguration laden..."), page),
+                             "loadConfigurationButton");
+    addRow(form, QString(), loadButton);
+    connect(saveButton, &QPushButton::clicked, this,
+            &ConfigurationWidget::saveConfigurationRequested);
+    connect(loadButton, &QPushButton::clicked, this,
+            &ConfigurationWidget::loadConfigurationRequested);
 
     form->addItem(pageEdge());
     return page;

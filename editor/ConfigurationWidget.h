@@ -19,6 +19,7 @@ class QMessageBox;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class SignalChartWidget;
 
 // The configuration editor: the device's settings on seven pages (Mobile, Port 1, LAN,
 // WiFi, ZEPA, Sicherheit, Erweitert), the rules between their fields, and the live
@@ -36,7 +37,8 @@ public:
     explicit ConfigurationWidget(QWidget* parent = nullptr);
 
     // Shows the device's identity and decides by its firmware whether the
-    // traffic-minimising option can be used. Call it before loadConfiguration().
+    // traffic-minimising option can be used. Call it before loadConfiguration(), once
+    // for each connection: the signal chart starts empty.
     void setDeviceInfo(const QString& model, const QString& serialNumber,
                        const QString& firmwareRevision);
     // Fills every field from the map (missing keys take their defaults) and disables
@@ -49,12 +51,14 @@ public:
     // device. Changes no field.
     ConfigurationMap collectConfiguration(const ConfigurationMap& loadedConfiguration,
                                           bool& configIsValid) const;
-    // Shows one status answer. Warns once when the modem starts reporting a wrong PIN
-    // and then clears the PIN from the form.
+    // Shows one status answer and adds its signal reading to the chart. Warns once when
+    // the modem starts reporting a wrong PIN and then clears the PIN from the form.
     void updateStatus(const ConfigurationMap& status);
 
 signals:
     void firmwareUpdateRequested();
+    void saveConfigurationRequested();
+    void loadConfigurationRequested();
     void resetButtonPressed();
     void cancelButtonPressed();
     void applyButtonPressed();
@@ -103,6 +107,7 @@ private:
 
     QLabel* mobileStatus = nullptr;
     QLabel* signalStrength = nullptr;
+    SignalChartWidget* signalChart = nullptr;
     QLabel* standbyLabel = nullptr;
     QCheckBox* standby = nullptr;
     QCheckBox* minimizeTraffic = nullptr;

@@ -3,6 +3,7 @@
 #include "editor/ConfigurationWidget_p.h"
 #include "model/ConfigurationKeys.h"
 #include "model/ConfigurationRules.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,6 +55,9 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     modelLabel->setText(model);
     serialNumberField->setText(serialNumber);
     firmwareLabel->setText(firmwareRevision);
+    // The window calls this for every device it connects to, also for the same one
+    // again: the chart shows this connection's readings only.
+    signalChart->clear();
 
     // Versions that do not parse are development builds; they get the option.
     const bool available = Rules::firmwareHas(QLatin1String(Keys::minimizeMobileTraffic), firmwareRevision);

@@ -2,6 +2,7 @@
 
 #include "model/StatusTexts.h"
 #include "editor/ConfigurationWidget_p.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 void ConfigurationWidget::updateStatus(const ConfigurationMap& status)
 {
     signalStrength->setText(StatusTexts::signalStrength(status));
+    signalChart->addReading(StatusTexts::signalReading(status));
 
     const int state = StatusTexts::modemState(status);
     mobileStatus->setText(StatusTexts::mobileStatus(status));

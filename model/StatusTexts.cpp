@@ -74,6 +74,15 @@ QString StatusTexts::signalStrength(const ConfigurationMap& status)
     return status.value(StatusKeys::mobileRssi) + QLatin1String(" dBm");
 }
 
+std::optional<int> StatusTexts::signalReading(const ConfigurationMap& status)
+{
+    bool ok = false;
+    const int value = status.value(StatusKeys::mobileRssi).toInt(&ok, 10);
+    if (!ok || value <= noSignalRssi)
+        return std::nullopt;
+    return value;
+}
+
 QString StatusTexts::mobileStatus(const ConfigurationMap& status)
 {
     return modemStateText(modemState(status), isTrue(status, StatusKeys::mobileLink),

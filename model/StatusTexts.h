@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 // The status keys of an STRS answer. They are fixed by the device.
 namespace StatusKeys {
 inline constexpr char mobileRssi[] = "interface.mobile.rssi";
@@ -65,6 +67,10 @@ public:
 
     // "-" without a reading, otherwise the reading as received followed by " dBm".
     static QString signalStrength(const ConfigurationMap& status);
+    // The signal reading in dBm for charts and logs: nothing when the modem has none
+    // (noSignalRssi or below) and nothing when the value is missing or not a number,
+    // where the label's rule would read 0 dBm, a strength no modem reports.
+    static std::optional<int> signalReading(const ConfigurationMap& status);
     static QString mobileStatus(const ConfigurationMap& status);
     static QString port1Status(const ConfigurationMap& status);
     static QString port2Status(const ConfigurationMap& status);

@@ -46,6 +46,7 @@ private slots:
     void dialogButtonsReportAtMouseDown_data();
     void dialogButtonsReportAtMouseDown();
     void firmwareButtonReportsOnCompletedClick();
+    void configurationFileButtonsReportOnClick();
     void setHasChangesEnablesButtons_data();
     void setHasChangesEnablesButtons();
 
@@ -97,6 +98,9 @@ void ConfigurationWidgetTest::everyFieldHasItsRowLabel_data()
     QTest::newRow("serialNumber") << "serialNumber" << "Seriennummer:";
     QTest::newRow("firmwareRevision") << "firmwareRevision" << "Installierte Firmware:";
     QTest::newRow("firmwareUpdateButton") << "firmwareUpdateButton" << "Firmware aktuallisieren:";
+    QTest::newRow("signalChart") << "signalChart" << "Verlauf:";
+    QTest::newRow("saveConfigurationButton") << "saveConfigurationButton" << "Konfigurationsdatei:";
+    QTest::newRow("loadConfigurationButton") << "loadConfigurationButton" << "";
 }
 
 void ConfigurationWidgetTest::everyFieldHasItsRowLabel()
@@ -465,6 +469,28 @@ void ConfigurationWidgetTest::firmwareButtonReportsOnCompletedClick()
     QCOMPARE(spy.count(), 0);
     QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
+}
+
+void ConfigurationWidgetTest::configurationFileButtonsReportOnClick()
+{
+    ConfigurationWidget editor;
+    editor.show();
+    editorChild<QListWidget>(editor, "pageSelector")->setCurrentRow(6);
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QSignalSpy save(&editor, &ConfigurationWidget::saveConfigurationRequested);
+    QSignalSpy load(&editor, &ConfigurationWidget::loadConfigurationRequested);
+    QSignalSpy firmware(&editor, &ConfigurationWidget::firmwareUpdateRequested);
+    auto* saveButton = editorChild<QPushButton>(editor, "saveConfigurationButton");
+    auto* loadButton = editorChild<QPushButton>(editor, "loadConfigurationButton");
+    QCOMPARE(saveButton->text(), "Konfiguration speichern...");
+    QCOMPARE(loadButton->text(), "Konfiguration laden...");
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    QCOMPARE(save.count(), 1);
+    QCOMPARE(load.count(), 0);
+    QTest::mouseClick(loadButton, Qt::LeftButton);
+    QCOMPARE(save.count(), 1);
+    QCOMPARE(load.count(), 1);
+    QCOMPARE(firmware.count(), 0);
 }
 
 void ConfigurationWidgetTest::setHasChangesEnablesButtons_data()

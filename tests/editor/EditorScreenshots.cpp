@@ -5,6 +5,7 @@
 #include "editor/ConfigurationWidget.h"
 #include "resources/KespResources.h"
 #include "widgets/QtCompat.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -81,6 +83,20 @@ const ConfigurationMap status{
     {"interface.tap_kesp.enabled", "true"},
 };
 
+// Four and a half minutes of a technician turning the antenna: the signal climbs to
+// its best, falls off past it, and the modem loses its reading for a moment.
+void fillSignalChart(SignalChartWidget& chart)
+{
+    constexpr int answers = 135;
+    for (int i = 0; i < answers; ++i) {
+        const double turn = (i - 70) / 18.0;
+        const int dBm = static_cast<int>(std::lround(-63 - 30 * turn * turn / (1 + 0.6 * turn * turn)
+                                                     + 2 * std::sin(i * 1.7)));
+        const bool lost = i >= 100 && i < 106;
+        chart.addReading(lost ? std::nullopt : std::optional<int>(dBm), 2000LL * i);
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -105,6 +121,10 @@ int main(int argc, char* argv[])
     editor->setDeviceInfo("KESP Rovured M", "KRM-2301-004711", "2.0.0");
     editor->loadConfiguration(configuration);
     editor->updateStatus(status);
+    // The editor times its readings by the clock; the pictures need a history.
+    auto* chart = editor->findChild<SignalChartWidget*>("signalChart");
+    chart->clear();
+    fillSignalChart(*chart);
     frame.show();
 
     const char* const pages[] = {"mobile", "port1", "lan", "wifi", "zepa", "security",

@@ -2,6 +2,7 @@
 #include "model/ConfigurationPayload.h"
 
 #include "editor/ConfigurationWidget.h"
+#include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +23,8 @@ private slots:
     void leaseShownOnlyWhileWanUsesDhcp();
     void wrongPinWarnsOncePerTransition();
     void statusKeepsUpdatingWhileWarningIsOpen();
+    void signalChartFollowsStatusAnswers_data();
+    void signalChartFollowsStatusAnswers();
 
 private:
     static QMessageBox* openWarning(const ConfigurationWidget& editor);
@@ -207,6 +210,63 @@ void StatusDisplayTest::statusKeepsUpdatingWhileWarningIsOpen()
     QTest::keyClick(box, Qt::Key_Escape);
     QTRY_VERIFY(!openWarning(editor));
     QVERIFY(!editorChild<QCheckBox>(editor, "pinEnabled")->isChecked());
+}
+
+void StatusDisplayTest::signalChartFollowsStatusAnswers_data()
+{
+    // One status answer per entry, its interface.mobile.rssi as received ("absent" for
+    // an answer without the key); "reconnect" is the window admitting the device again.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QVariant>("current");
+    QTest::addColumn<QVariant>("best");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<int>("lowest");
+    const QVariant none;
+    QTest::newRow("rising") << QStringList{"-101", "-93", "-77"} << 3 << QVariant(-77) << QVariant(-77) << 1
+                            << -110;
+    QTest::newRow("falling") << QStringList{"-60", "-75", "-88"} << 3 << QVariant(-88) << QVariant(-60) << 1
+                             << -110;
+    QTest::newRow("-200 is no reading, -199 is one")
+        << QStringList{"-80", "-200", "-199", "-81"} << 4 << QVariant(-81) << QVariant(-80) << 2 << -200;
+    QTest::newRow("below -200, absent, not a number")
+        << QStringList{"-70", "-250", "-71", "absent", "-72", "n/a", "-73"} << 7 << QVariant(-73)
+        << QVariant(-70) << 4 << -110;
+    QTest::newRow("no reading at the end") << QStringList{"-70", "-200"} << 2 << none << QVariant(-70) << 1
+                                           << -110;
+    QTest::newRow("reconnect") << QStringList{"-50", "-51", "reconnect", "-90"} << 1 << QVariant(-90)
+                               << QVariant(-90) << 1 << -110;
+    QTest::newRow("reconnect without answers yet")
+        << QStringList{"-50", "-199", "reconnect"} << 0 << none << none << 0 << -110;
+}
+
+void StatusDisplayTest::signalChartFollowsStatusAnswers()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(int, count);
+    QFETCH(QVariant, current);
+    QFETCH(QVariant, best);
+    QFETCH(int, runs);
+    QFETCH(int, lowest);
+
+    ConfigurationWidget editor;
+    editor.setDeviceInfo("KESP Rovured M", "KR-1", "2.0.0");
+    auto* chart = editorChild<SignalChartWidget>(editor, "signalChart");
+    // Under the signal strength, on the Mobile page.
+    QCOMPARE(chart->parentWidget(), editorChild<QWidget>(editor, "mobilePage"));
+    for (const QString& rssi : answers) {
+        if (rssi == "reconnect")
+            editor.setDeviceInfo("KESP Rovured M", "KR-1", "2.0.0");
+        else if (rssi == "absent")
+            editor.updateStatus({{"interface.mobile.modem-state", "0"}});
+        else
+            editor.updateStatus({{"interface.mobile.rssi", rssi}});
+    }
+    QCOMPARE(chart->readingCount(), count);
+    QCOMPARE(chart->current() ? QVariant(*chart->current()) : QVariant(), current);
+    QCOMPARE(chart->best() ? QVariant(*chart->best()) : QVariant(), best);
+    QCOMPARE(chart->traces().size(), runs);
+    QCOMPARE(chart->lowestDbm(), lowest);
 }
 
 QTEST_MAIN(StatusDisplayTest)

@@ -24,20 +24,29 @@ void StatusTextsTest::signalStrength_data()
 {
     QTest::addColumn<QString>("rssi");
     QTest::addColumn<QString>("text");
-    QTest::newRow("typical reading") << "-71" << "-71 dBm";
-    QTest::newRow("just above no reading") << "-199" << "-199 dBm";
-    QTest::newRow("no reading") << "-200" << "-";
-    QTest::newRow("below no reading") << "-250" << "-";
-    // Unparsable text counts as 0, which is a reading, so the text is shown as received.
-    QTest::newRow("empty") << "" << " dBm";
-    QTest::newRow("not a number") << "n/a" << "n/a dBm";
+    // The reading charted and logged; null where there is none.
+    QTest::addColumn<QVariant>("reading");
+    QTest::newRow("typical reading") << "-71" << "-71 dBm" << QVariant(-71);
+    QTest::newRow("just above no reading") << "-199" << "-199 dBm" << QVariant(-199);
+    QTest::newRow("no reading") << "-200" << "-" << QVariant();
+    QTest::newRow("below no reading") << "-250" << "-" << QVariant();
+    // Unparsable text counts as 0, which is a reading, so the text is shown as received;
+    // a chart must not plot it as 0 dBm.
+    QTest::newRow("empty") << "" << " dBm" << QVariant();
+    QTest::newRow("not a number") << "n/a" << "n/a dBm" << QVariant();
 }
 
 void StatusTextsTest::signalStrength()
 {
     QFETCH(QString, rssi);
     QFETCH(QString, text);
-    QCOMPARE(StatusTexts::signalStrength({{StatusKeys::mobileRssi, rssi}}), text);
+    QFETCH(QVariant, reading);
+    const ConfigurationMap status{{StatusKeys::mobileRssi, rssi}};
+    QCOMPARE(StatusTexts::signalStrength(status), text);
+    const std::optional<int> value = StatusTexts::signalReading(status);
+    QCOMPARE(value.has_value(), reading.isValid());
+    if (value)
+        QCOMPARE(*value, reading.toInt());
 }
 
 void StatusTextsTest::mobileStatusNamesEveryModemState_data()

@@ -7,6 +7,9 @@
 #include "widgets/FirmwareUploadDialog.h"
 #include "widgets/KespColors.h"
 #include "widgets/QtCompat.h"
+#include "widgets/SignalChartWidget.h"
+
+#include "SignalChartPixels.h"
 
 #include <QApplication>
 #include <QImage>
@@ -31,6 +34,7 @@ private slots:
     void animatedWidgetPaintsDoubleSizeFrames();
     void uploadDialogShowsDoubleSizePicture();
     void installDialogShowsDoubleSizePictureAndBar();
+    void signalChartPaintsAtFullDensity();
 };
 
 void HighDensityPaintingTest::initTestCase()
@@ -93,6 +97,31 @@ void HighDensityPaintingTest::installDialogShowsDoubleSizePictureAndBar()
     QCOMPARE(shot.pixelColor(755, 388), KespColors::progressTrack);
     QCOMPARE(shot.pixelColor(1040, 388), KespColors::progressTrack);
     dialog.done(0);
+}
+
+void HighDensityPaintingTest::signalChartPaintsAtFullDensity()
+{
+    SignalChartWidget chart;
+    chart.show();
+    for (int i = 0; i < 40; ++i)
+        chart.addReading(i == 20 ? std::nullopt : std::optional<int>(-95 + i), 2000 * i);
+    const QImage shot = chart.grab().toImage();
+    QCOMPARE(shot.size(), 2 * chart.size());
+
+    const QVector<QPolygonF> traces = chart.traces();
+    QCOMPARE(traces.size(), 2);
+    for (const QPolygonF& run : traces)
+        for (const QPointF& point : run)
+            QVERIFY(SignalChartPixels::traceNear(shot, point, 2));
+    // The line keeps its width of two logical pixels: four device pixels across, not
+    // the two of a pen that ignores the density.
+    const QPointF middle = traces.first()[5];
+    int thickness = 0;
+    for (int y = int(middle.y() * 2) - 8; y <= int(middle.y() * 2) + 8; ++y)
+        thickness += SignalChartPixels::isTrace(shot.pixelColor(int(middle.x() * 2), y)) ? 1 : 0;
+    QVERIFY2(thickness >= 4 && thickness <= 7, qPrintable(QString::number(thickness)));
+    const qreal gap = (traces[0].last().x() + traces[1].first().x()) / 2;
+    QVERIFY(SignalChartPixels::columnFreeOfTrace(shot, gap, chart.plotArea().top(), chart.plotArea().bottom(), 2));
 }
 
 int main(int argc, char* argv[])

@@ -4,11 +4,13 @@
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
 
+#include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/StatusTexts.h>
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
@@ -41,12 +43,18 @@ void printMap(const ConfigurationMap& map, bool json, bool showSecrets)
         out << it.key() << '=' << shown(it.key(), it.value(), showSecrets) << '\n';
 }
 
+// As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
+// by other tools: the window's words under their labels, plus the time of the answer
+// and the signal reading as a number (null without one).
 void printStatus(const ConfigurationMap& status, bool json)
 {
     QTextStream out(stdout);
     const auto lines = StatusTexts::lines(status);
     if (json) {
         QJsonObject object;
+        object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        const std::optional<int> rssi = StatusTexts::signalReading(status);
+        object.insert("rssi", rssi ? QJsonValue(*rssi) : QJsonValue(QJsonValue::Null));
         for (const StatusTexts::Line& line : lines)
             object.insert(line.label, line.text);
         out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
@@ -85,6 +93,54 @@ int withSession(DeviceSession& session, const std::function<int()>& work)
     return status;
 }
 
+// Writes the pairs of requested that differ from before, reads the configuration back
+// and prints each key that changed as key: old -> new. A requested value the router
+// did not take is a refusal.
+int writeAndConfirm(DeviceSession& session, const char* command, const ConfigurationMap& before,
+                    const ConfigurationMap& requested, bool showSecrets)
+{
+    const QString payload = ConfigurationPayload::changedPairs(before, requested);
+    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload, primitive::SSCS))
+        return ExitStatus::connectionFailed;
+    const auto after = readConfiguration(session);
+    if (!after)
+        return ExitStatus::connectionFailed;
+
+    QTextStream out(stdout);
+    QStringList refused;
+    for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
+        const QString oldValue = before.value(it.key());
+        const QString newValue = after->value(it.key());
+        if (oldValue != newValue)
+            out << it.key() << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
+                << shown(it.key(), newValue, showSecrets) << '\n';
+        if (!after->contains(it.key()) || newValue != it.value())
+            refused << it.key();
+    }
+    out.flush();
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "kesp-cli %s: the router did not take %s\n", command, qPrintable(refused.join(", ")));
+        return ExitStatus::deviceRefused;
+    }
+    return ExitStatus::success;
+}
+
+int saveFile(DeviceSession& session, const ConfigurationMap& configuration, const QString& fileName,
+             bool withSecrets)
+{
+    const ConfigurationFile::Contents contents =
+        ConfigurationFile::fromRouter(configuration, session.model(), session.serialNumber(),
+                                      session.firmwareRevision(), withSecrets, QDateTime::currentDateTimeUtc());
+    ConfigurationFile::Refusal refusal;
+    if (!ConfigurationFile::save(fileName, contents, refusal)) {
+        std::fprintf(stderr, "kesp-cli get: %s\n", qPrintable(ConfigurationFile::describe(refusal)));
+        return ExitStatus::usage;
+    }
+    std::fprintf(stderr, "saved %d keys to %s%s\n", int(contents.configuration.size()), qPrintable(fileName),
+                 withSecrets ? ", the secrets included (readable by you only)" : "; the secrets left out");
+    return ExitStatus::success;
+}
+
 } // namespace
 
 bool ConfigurationCommands::parse(QCommandLineParser& parser, const QStringList& arguments, const char* command,
@@ -117,7 +173,11 @@ int ConfigurationCommands::get(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addOptions({{"json", "Print one JSON object instead of key=value lines."},
-                       {"show-secrets", "Print the PIN, the APN password and the WiFi key instead of ********."}});
+                       {"show-secrets", "Print the PIN, the APN password and the WiFi key instead of ********."},
+                       {"file", "Save the configuration to FILE, in the format that apply and diff read,\n"
+                                "instead of printing it.", "FILE"},
+                       {"with-secrets", "With --file: save the PIN, the APN password and the WiFi key too;\n"
+                                        "the file is then readable by its owner only."}});
     DeviceSession session;
     int exitStatus = 0;
     if (!parse(parser, arguments, "get", "Reads the router's configuration and prints it as sorted key=value lines.",
@@ -128,10 +188,17 @@ int ConfigurationCommands::get(const QStringList& arguments)
         return ExitStatus::usage;
     }
 
+    if (parser.isSet("with-secrets") && !parser.isSet("file")) {
+        std::fprintf(stderr, "kesp-cli get: --with-secrets goes with --file; --show-secrets prints them\n");
+        return ExitStatus::usage;
+    }
+
     return withSession(session, [&] {
         const auto configuration = readConfiguration(session);
         if (!configuration)
             return ExitStatus::connectionFailed;
+        if (parser.isSet("file"))
+            return saveFile(session, *configuration, parser.value("file"), parser.isSet("with-secrets"));
         printMap(*configuration, parser.isSet("json"), parser.isSet("show-secrets"));
         return ExitStatus::success;
     });
@@ -140,7 +207,8 @@ int ConfigurationCommands::get(const QStringList& arguments)
 int ConfigurationCommands::status(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.addOptions({{"json", "Print one JSON object per reading."},
+    parser.addOptions({{"json", "Print one JSON object per reading and line, with its time (UTC) and the\n"
+                                "signal reading in dBm as \"rssi\" (null without one)."},
                        {"watch", "Read the status again every 2 s until Ctrl-C."}});
     DeviceSession session;
     int exitStatus = 0;
@@ -231,29 +299,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
             std::fprintf(stderr, "nothing to change: the router holds these values already\n");
             return ExitStatus::success;
         }
-        if (!session.request(primitive::SSCQ, correlation::SSCQ, payload, primitive::SSCS))
-            return ExitStatus::connectionFailed;
-        const auto after = readConfiguration(session);
-        if (!after)
-            return ExitStatus::connectionFailed;
-
-        QTextStream out(stdout);
-        QStringList refused;
-        for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
-            const QString oldValue = before->value(it.key());
-            const QString newValue = after->value(it.key());
-            if (oldValue != newValue)
-                out << it.key() << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
-                    << shown(it.key(), newValue, showSecrets) << '\n';
-            if (!after->contains(it.key()) || newValue != it.value())
-                refused << it.key();
-        }
-        out.flush();
-        if (!refused.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: the router did not take %s\n", qPrintable(refused.join(", ")));
-            return ExitStatus::deviceRefused;
-        }
-        return ExitStatus::success;
+        return writeAndConfirm(session, "set", *before, requested, showSecrets);
     });
 }
 
@@ -266,4 +312,78 @@ int ConfigurationCommands::leave(const QStringList& arguments)
                session, exitStatus))
         return exitStatus;
     return withSession(session, [] { return ExitStatus::success; });
+}
+
+int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
+{
+    const char* command = dryRun ? "diff" : "apply";
+    QCommandLineParser parser;
+    parser.addOptions({{"show-secrets", "Print differing secrets instead of ********."}});
+    if (!dryRun)
+        parser.addOptions({{"dry-run", "Print the differences only, as diff does; write nothing."}});
+    parser.addPositionalArgument("FILE", "A configuration file saved by get --file or by the window.");
+    DeviceSession session;
+    int exitStatus = 0;
+    const char* description =
+        dryRun ? "Compares the router's configuration with a configuration file and prints each key\n"
+                 "that differs as key: router -> file. Writes nothing."
+               : "Brings the router to a configuration file: prints each key that differs as\n"
+                 "key: old -> new, writes only those pairs and reads the configuration back.\n"
+                 "Keys missing from the file keep the router's values.";
+    if (!parse(parser, arguments, command, description, session, exitStatus))
+        return exitStatus;
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "kesp-cli %s: give one configuration file (try --help)\n", command);
+        return ExitStatus::usage;
+    }
+    dryRun = dryRun || parser.isSet("dry-run");
+    const bool showSecrets = parser.isSet("show-secrets");
+
+    // A file that cannot be trusted is refused before a connection is made.
+    const QString fileName = parser.positionalArguments().first();
+    ConfigurationFile::Refusal refusal;
+    const auto file = ConfigurationFile::load(fileName, refusal);
+    if (!file) {
+        std::fprintf(stderr, "kesp-cli %s: %s: %s; nothing was changed\n", command, qPrintable(fileName),
+                     qPrintable(ConfigurationFile::describe(refusal)));
+        return ExitStatus::usage;
+    }
+
+    return withSession(session, [&] {
+        const auto before = readConfiguration(session);
+        if (!before)
+            return ExitStatus::connectionFailed;
+        if (!file->model.isEmpty() && !session.model().isEmpty() && file->model != session.model()
+            && !session.yes()) {
+            std::fprintf(stderr,
+                         "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
+                         "nothing was changed\n",
+                         command, qPrintable(file->model), qPrintable(session.model()));
+            return ExitStatus::usage;
+        }
+        // What follows from the file's values is written with them, as the window writes
+        // it; what depends on this router (its firmware, its other values) is judged now.
+        ConfigurationMap change = ConfigurationPayload::changes(*before, file->configuration);
+        const ConfigurationMap derived = ConfigurationRules::derived(change, *before);
+        for (auto it = derived.cbegin(); it != derived.cend(); ++it)
+            change.insert(it.key(), it.value());
+        const QString broken = ConfigurationRules::checkChange(change, *before, session.firmwareRevision());
+        if (!broken.isEmpty()) {
+            std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command, qPrintable(broken));
+            return ExitStatus::usage;
+        }
+        const ConfigurationMap differences = ConfigurationPayload::changes(*before, change);
+        if (differences.isEmpty()) {
+            std::fprintf(stderr, "no differences: the router holds the file's configuration\n");
+            return ExitStatus::success;
+        }
+        QTextStream out(stdout);
+        if (dryRun) {
+            for (auto it = differences.cbegin(); it != differences.cend(); ++it)
+                out << it.key() << ": " << shown(it.key(), before->value(it.key()), showSecrets) << " -> "
+                    << shown(it.key(), it.value(), showSecrets) << '\n';
+            return ExitStatus::success;
+        }
+        return writeAndConfirm(session, command, *before, differences, showSecrets);
+    });
 }

@@ -111,6 +111,8 @@ int DeviceSession::open()
                              say(QString("found %1 %2, firmware %3, at %4")
                                      .arg(device.value("model").toString(), device.value("serialNumber").toString(),
                                           firmwareRevision_, device.value("uri").toString()));
+                             model_ = device.value("model").toString();
+                             serialNumber_ = device.value("serialNumber").toString();
                              refusal_ = admit(firmwareRevision_);
                              if (refusal_ == ExitStatus::success)
                                  api_->connect(device.value("uri").toString());

@@ -48,8 +48,10 @@ public:
     bool interrupted() const { return interrupted_; }
 
     ConfigurationAPI& api() { return *api_; }
-    // As the router announced it; empty when it was given by --device, which skips
-    // discovery and with it the admission by firmware.
+    // As the router announced itself; empty when it was given by --device, which skips
+    // discovery and with it the announcement and the admission by firmware.
+    QString model() const { return model_; }
+    QString serialNumber() const { return serialNumber_; }
     QString firmwareRevision() const { return firmwareRevision_; }
     bool yes() const { return yes_; }
     const char* command() const { return command_; }
@@ -71,5 +73,7 @@ private:
     bool yes_ = false;
     // Set when the router heard was refused by its firmware: the exit status.
     int refusal_ = 0;
+    QString model_;
+    QString serialNumber_;
     QString firmwareRevision_;
 };

@@ -16,9 +16,11 @@ const char usage[] =
     "\n"
     "Commands:\n"
     "  discover   listen for routers and print each announcement\n"
-    "  get        print a router's configuration\n"
+    "  get        print a router's configuration, or save it to a file\n"
     "  status     print a router's live status, once or every 2 s\n"
     "  set        change configuration values and read them back\n"
+    "  apply      bring a router to a configuration file, writing what differs\n"
+    "  diff       compare a router with a configuration file\n"
     "  leave      end a router's configuration mode\n"
     "  firmware   check a firmware image and upload it\n"
     "\n"
@@ -51,6 +53,10 @@ int main(int argc, char* argv[])
         return ConfigurationCommands::status(arguments);
     if (command == "set")
         return ConfigurationCommands::set(arguments);
+    if (command == "apply")
+        return ConfigurationCommands::apply(arguments, false);
+    if (command == "diff")
+        return ConfigurationCommands::apply(arguments, true);
     if (command == "leave")
         return ConfigurationCommands::leave(arguments);
     if (command == "firmware")

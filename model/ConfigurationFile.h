@@ -1,0 +1,89 @@
+#pragma once
+
+#include "model/ConfigurationMap.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// A router's configuration kept in a file, to compare other routers with it or to bring
+// a router (or its replacement) back to it. JSON, one object:
+//
+//   { "format": "kesp-rovured-configuration", "formatVersion": 1,
+//     "model": "...", "serialNumber": "...", "firmwareRevision": "...",
+//     "saved": "2026-12-16T05:40:00Z",
+//     "configuration": { "dhcp.lan.limit": "150", ... } }
+//
+// model, serial number and firmware are the router's at saving time (empty when not
+// known); the configuration holds every key a user sets, as text. It never holds what
+// the router derives or detects by itself (the switch port lists, the detected IMSI),
+// and the secrets (PIN, APN password, WiFi key) only when the user asks for them; a
+// key missing from a file leaves the router's value alone.
+//
+// Reading refuses the whole file, naming the first problem, when it is not this format,
+// of a newer format version, holds a key that is not one a user sets, or a value the
+// configuration rules refuse: nothing of a refused file is used.
+class ConfigurationFile
+{
+public:
+    static constexpr char formatName[] = "kesp-rovured-configuration";
+    static constexpr int formatVersion = 1;
+
+    struct Contents
+    {
+        QString model;
+        QString serialNumber;
+        QString firmwareRevision;
+        QDateTime saved;
+        ConfigurationMap configuration;
+    };
+
+    enum class Problem {
+        None,
+        CannotRead,
+        CannotWrite,
+        NotJson,
+        OtherFormat,
+        NewerFormat,
+        Malformed,          // a field of the wrong type
+        UnknownKey,         // not a configuration key of the router
+        NotSetByUser,       // derived, detected or only shown: never taken from a file
+        InvalidValue,       // the configuration rules refuse it
+    };
+
+    struct Refusal
+    {
+        Problem problem = Problem::None;
+        // The key or field concerned; the file's format version for NewerFormat.
+        QString subject;
+        // The broken rule (English), or the system's error text for files.
+        QString detail;
+    };
+
+    // Whether a file holds the key: the keys a user sets.
+    static bool holdsKey(const QString& key);
+
+    // What a file saved from a router holding configuration contains: every key a user
+    // sets, with the value the router uses (its default when it stores none), the
+    // secrets only when withSecrets is set; a key the router's firmware does not have
+    // is left out.
+    static Contents fromRouter(const ConfigurationMap& configuration, const QString& model,
+                               const QString& serialNumber, const QString& firmwareRevision,
+                               bool withSecrets, const QDateTime& saved);
+
+    static QByteArray toJson(const Contents& contents);
+    static std::optional<Contents> fromJson(const QByteArray& json, Refusal& refusal);
+
+    // Writes the file whole or not at all. A file holding a secret is readable by its
+    // owner only from the moment it exists.
+    static bool save(const QString& fileName, const Contents& contents, Refusal& refusal);
+    static std::optional<Contents> load(const QString& fileName, Refusal& refusal);
+
+    // Whether the contents hold any of the secrets.
+    static bool holdsSecrets(const Contents& contents);
+
+    // The refusal in English, for the command-line tool.
+    static QString describe(const Refusal& refusal);
+};
