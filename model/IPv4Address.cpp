@@ -15,9 +15,14 @@ IPv4Address::State IPv4Address::check(const QString& text, bool allowEmpty)
             return State::Invalid;
         if (part.isEmpty())
             return State::Incomplete;
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        if (!ok || value < 0 || value > 255)
+        // Digits only: the number conversion alone would also take spaces and a sign.
+        int value = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return State::Invalid;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        if (value > 255)
             return State::Invalid;
     }
     if (parts.size() < 4)
