@@ -41,23 +41,6 @@ QList<int> pagesShown(QSignalSpy& spy)
     return pages;
 }
 
-template<typename Widget>
-Widget* field(MainWindow& window, const char* name)
-{
-    auto* widget = window.findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qWarning() << "no widget" << name;
-    return widget;
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 } // namespace
 
 void MainWindowTest::initTestCase()

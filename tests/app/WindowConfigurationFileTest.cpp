@@ -15,23 +15,6 @@
 
 namespace {
 
-template<typename Widget>
-Widget* field(MainWindow& window, const char* name)
-{
-    auto* widget = window.findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qWarning() << "no widget" << name;
-    return widget;
-}
-
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 QJsonObject readJson(const QString& fileName)
 {
     QFile file(fileName);

@@ -6,9 +6,29 @@
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
+
+// The window's widget of the given object name; a warning names one that is missing.
+template<typename Widget>
+Widget* field(MainWindow& window, const char* name)
+{
+    auto* widget = window.findChild<Widget*>(QLatin1String(name));
+    if (!widget)
+        qWarning() << "no widget" << name;
+    return widget;
+}
+
+// Replaces a field's text as a user types it, ending with Return.
+inline void typeInto(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
 
 // A window whose discovery listens on a free port, and a simulated router serving on
 // that port number, as a device serves on the port it announces to. The test sends

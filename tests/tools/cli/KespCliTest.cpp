@@ -1,5 +1,6 @@
 // kesp-cli as a technician runs it, against the simulated router; the router's frame
 // log shows what crossed the wire.
+#include "FirmwareImageBytes.h"
 #include "SimulatorProcess.h"
 
 #include <QCryptographicHash>
@@ -10,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
-
-#include <boost/crc.hpp>
 
 #include <signal.h>
 
@@ -72,32 +71,6 @@ quint16 freeUdpPort()
     QUdpSocket socket;
     socket.bind(QHostAddress(QHostAddress::AnyIPv6), 0);
     return socket.localPort();
-}
-
-void putBigEndian(QByteArray& bytes, int at, quint32 value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char((value >> (24 - 8 * i)) & 0xFF);
-}
-
-quint32 crc32(const QByteArray& bytes)
-{
-    boost::crc_32_type crc;
-    crc.process_bytes(bytes.constData(), size_t(bytes.size()));
-    return crc.checksum();
-}
-
-// A legacy image: 64-byte header (magic, header CRC, time, size, ..., data CRC, name), data.
-QByteArray firmwareImage(const QByteArray& data)
-{
-    QByteArray header(64, '\0');
-    putBigEndian(header, 0, 0x27051956);
-    putBigEndian(header, 8, 1765843200);
-    putBigEndian(header, 12, quint32(data.size()));
-    putBigEndian(header, 24, crc32(data));
-    header.replace(32, 12, "KESP-2.1.0-x");
-    putBigEndian(header, 4, crc32(header));
-    return header + data;
 }
 
 } // namespace
@@ -568,13 +541,13 @@ void KespCliTest::firmwareUploadsACheckedImage()
     QByteArray data(3 * 1024 * 1024, '\0');
     for (int i = 0; i < data.size(); ++i)
         data[i] = char(i * 7 + i / 1000);
-    const QByteArray image = firmwareImage(data);
+    const QByteArray image = FirmwareImageBytes::image(data);
     const QString fileName = writeFile("good.qzw", image);
 
     const Run run = runCli({"firmware", "--yes", "--device", device.uri(), fileName});
     QCOMPARE(run.exitCode, 0);
     const QString sha = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
-    QVERIFY(run.out.contains("KESP-2.1.0-x"));
+    QVERIFY(run.out.contains("KESP-2.0.1-x"));   // the image's name, from its header
     QVERIFY(run.out.contains(sha));
     // Not a terminal: a line for each tenth reached, in order, the last at 100 %.
     QStringList tenths;
@@ -607,7 +580,7 @@ void KespCliTest::firmwareUploadsACheckedImage()
 
 void KespCliTest::firmwareRefusesDamagedImagesBeforeConnecting_data()
 {
-    const QByteArray good = firmwareImage(QByteArray(4096, 'x'));
+    const QByteArray good = FirmwareImageBytes::image(QByteArray(4096, 'x'));
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<QString>("message");
     QByteArray badData = good;
@@ -639,7 +612,7 @@ void KespCliTest::firmwareReportsTheRoutersRefusal()
 {
     SimulatorProcess device({"--status", "FURQ:5"});
     QVERIFY(device.start());
-    const QString fileName = writeFile("refused.qzw", firmwareImage(QByteArray(1000, 'z')));
+    const QString fileName = writeFile("refused.qzw", FirmwareImageBytes::image(QByteArray(1000, 'z')));
     const Run run = runCli({"firmware", "--yes", "--device", device.uri(), fileName});
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(device.events("send", "FURS").size(), 1);
