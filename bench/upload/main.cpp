@@ -16,6 +16,8 @@
 #include <ChildProcess.h>
 #include <ProcessTimes.h>
 
+#include <boost/crc.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -54,20 +56,37 @@ int usage()
     return 2;
 }
 
-// The image: the legacy image magic number the device checks, then bytes that no
-// layer could compress.
+void putBigEndian(char* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
+}
+
+// The image: a sound legacy image (64-byte header with magic, header CRC, size and data
+// CRC, as the program checks before sending), its data bytes that no layer could compress.
 bool writeImage(const std::string& fileName, std::size_t size)
 {
-    std::vector<char> bytes(size);
+    constexpr std::size_t headerSize = 64;
+    size = std::max(size, headerSize);
+    std::vector<char> bytes(size, '\0');
     std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < size; i += 8) {
+    for (std::size_t i = headerSize; i < size; i += 8) {
         state ^= state << 13;
         state ^= state >> 7;
         state ^= state << 17;
         std::memcpy(bytes.data() + i, &state, std::min<std::size_t>(8, size - i));
     }
-    const unsigned char magic[] = {0x27, 0x05, 0x19, 0x56};
-    std::memcpy(bytes.data(), magic, sizeof magic);
+    char* header = bytes.data();
+    boost::crc_32_type dataCrc;
+    dataCrc.process_bytes(header + headerSize, size - headerSize);
+    putBigEndian(header, 0x27051956);
+    putBigEndian(header + 8, 1765843200);
+    putBigEndian(header + 12, static_cast<std::uint32_t>(size - headerSize));
+    putBigEndian(header + 24, dataCrc.checksum());
+    std::memcpy(header + 32, "KESP-bench", 10);
+    boost::crc_32_type headerCrc;
+    headerCrc.process_bytes(header, headerSize);
+    putBigEndian(header + 4, headerCrc.checksum());
     std::ofstream file(fileName, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(size));
     return static_cast<bool>(file.flush());
