@@ -1,6 +1,6 @@
 #include "TlsSink.h"
 
-#include <SelfSignedCertificate.h>
+#include "SinkServer.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,7 +9,6 @@
 #include <boost/asio/write.hpp>
 
 #include <iostream>
-#include <thread>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -93,43 +92,16 @@ private:
 
 struct TlsSink::Private
 {
-    Private()
-        : tls(asio::ssl::context::tls_server)
-        , certificate("sink")
-        , acceptor(io, tcp::endpoint(asio::ip::make_address("::1"), 0))
-    {
-        certificate.useIn(tls.native_handle());
-        accept();
-        thread = std::thread([this] { io.run(); });
-    }
-
-    void accept()
-    {
-        acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted)
-                return;
-            if (!ec)
-                std::make_shared<Session>(std::move(socket), tls)->start();
-            accept();
-        });
-    }
-
-    asio::io_context io;
-    asio::ssl::context tls;
-    SelfSignedCertificate certificate;
-    tcp::acceptor acceptor;
-    std::thread thread;
+    SinkServer server{[](tcp::socket socket, asio::ssl::context& tls) {
+        std::make_shared<Session>(std::move(socket), tls)->start();
+    }};
 };
 
 TlsSink::TlsSink() : d(std::make_unique<Private>()) {}
 
-TlsSink::~TlsSink()
-{
-    d->io.stop();
-    d->thread.join();
-}
+TlsSink::~TlsSink() = default;
 
 std::uint16_t TlsSink::port() const
 {
-    return d->acceptor.local_endpoint().port();
+    return d->server.port();
 }

@@ -1,6 +1,7 @@
 #include "WebSocketSink.h"
 
-#include <SelfSignedCertificate.h>
+#include "SinkServer.h"
+
 #include <connect/Framing.h>
 #include <connect/Protocol.h>
 
@@ -19,7 +20,6 @@
 #include <cctype>
 #include <iostream>
 #include <istream>
-#include <thread>
 #include <vector>
 
 namespace asio = boost::asio;
@@ -207,45 +207,17 @@ private:
 
 struct WebSocketSink::Private
 {
-    Private()
-        : tls(asio::ssl::context::tls_server)
-        , certificate("sink")
-        , acceptor(io, tcp::endpoint(asio::ip::make_address("::1"), 0))
-    {
-        certificate.useIn(tls.native_handle());
-        accept();
-        thread = std::thread([this] { io.run(); });
-    }
-
-    void accept()
-    {
-        acceptor.async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
-            if (ec == asio::error::operation_aborted)
-                return;
-            if (!ec) {
-                socket.set_option(tcp::no_delay(true));
-                std::make_shared<Session>(std::move(socket), tls)->start();
-            }
-            accept();
-        });
-    }
-
-    asio::io_context io;
-    asio::ssl::context tls;
-    SelfSignedCertificate certificate;
-    tcp::acceptor acceptor;
-    std::thread thread;
+    SinkServer server{[](tcp::socket socket, asio::ssl::context& tls) {
+        socket.set_option(tcp::no_delay(true));
+        std::make_shared<Session>(std::move(socket), tls)->start();
+    }};
 };
 
 WebSocketSink::WebSocketSink() : d(std::make_unique<Private>()) {}
 
-WebSocketSink::~WebSocketSink()
-{
-    d->io.stop();
-    d->thread.join();
-}
+WebSocketSink::~WebSocketSink() = default;
 
 std::uint16_t WebSocketSink::port() const
 {
-    return d->acceptor.local_endpoint().port();
+    return d->server.port();
 }
