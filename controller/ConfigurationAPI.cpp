@@ -20,6 +20,11 @@
 #include <limits>
 #include <thread>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+
 namespace {
 
 // State names are compared by identity, never by content.
@@ -41,6 +46,22 @@ constexpr std::chrono::milliseconds uploadSlice{10};
 // Closing the program must still deliver what it queued last (LCFG, the close frame):
 // nothing runs the io_context after the controller is gone.
 constexpr std::chrono::milliseconds shutdownFlush{1000};
+
+// Touching one byte in each page of a mapped file brings all of it in.
+constexpr qint64 pageSize = 4096;
+
+// Maps in every page of a mapped file, reading it from the disk where needed.
+void bringIn(const uchar* mapped, qint64 size)
+{
+#if defined(MADV_POPULATE_READ)
+    // One call does it; faulting the pages in one by one costs more.
+    if (madvise(const_cast<uchar*>(mapped), static_cast<std::size_t>(size), MADV_POPULATE_READ) == 0)
+        return;
+#endif
+    const auto* pages = static_cast<const volatile uchar*>(mapped);
+    for (qint64 at = 0; at < size; at += pageSize)
+        (void)pages[at];
+}
 
 // A device report outlives the discovery callback in the event queue, so it keeps
 // copies of the values.
@@ -452,13 +473,12 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
     // The image goes out straight from the file's pages: mapped, not read into memory
     // of our own, it costs neither a copy nor fresh zeroed pages, which together took
     // more CPU than TLS itself. A file that cannot be mapped is read behind room for the
-    // message header instead. Either way this runs on a thread of its own, so the
-    // sending GUI thread never waits for the disk; the event loop keeps the link alive
-    // meanwhile and user input waits.
-    // The image is checked whole on the same thread: header, data and length exactly as
-    // kesp-cli checks them, so a truncated or damaged download never reaches the router.
-    // Only an image whose data checksum was computed is sent, and that pass read every
-    // byte of the file: it is what brings each mapped page in, no separate pass does.
+    // message header instead. Either way this runs on a thread of its own, which also
+    // brings every mapped page in, so the sending GUI thread never waits for the disk;
+    // the event loop keeps the link alive meanwhile and user input waits.
+    // The image is checked whole on the same thread (two CRC-32 over up to a few MB):
+    // header, data and length exactly as kesp-cli checks them, so a truncated or
+    // damaged download never reaches the router.
     const qint64 fileSize = file->size();
     const uchar* mapped = fileSize > 0 ? file->map(0, fileSize) : nullptr;
     std::string message;
@@ -470,6 +490,7 @@ bool ConfigurationAPI::uploadFirmware(const QString& fileName, Started started, 
             const char* image = nullptr;
             qint64 size = -1;
             if (mapped) {
+                bringIn(mapped, fileSize);
                 image = reinterpret_cast<const char*>(mapped);
                 size = fileSize;
             } else {
