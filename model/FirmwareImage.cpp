@@ -1,6 +1,6 @@
 #include "model/FirmwareImage.h"
 
-#include <boost/crc.hpp>
+#include <zlib.h>
 
 namespace {
 
@@ -10,11 +10,12 @@ quint32 bigEndian(const char* bytes)
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
 }
 
+// The CRC-32 of the image format (IEEE, reflected), zlib's: it takes several bytes a
+// step where a byte-wise table takes one, and an image of tens of MB is checked whole
+// before it is sent.
 quint32 crc32(const char* data, std::size_t size)
 {
-    boost::crc_32_type crc;
-    crc.process_bytes(data, size);
-    return crc.checksum();
+    return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size));
 }
 
 // Offsets in the header.
