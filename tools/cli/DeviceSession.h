@@ -1,10 +1,12 @@
 #pragma once
 
+#include <controller/AnswerDeadlines.h>
 #include <controller/ConfigurationAPI.h>
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -12,7 +14,9 @@ class QCommandLineParser;
 
 // One connection to a router for a command: found by discovery or given by URI,
 // optionally pinned to a certificate fingerprint, ended cleanly with LCFG.
-// Progress and errors go to stderr.
+// Progress goes to stderr at once; what ends a command (an answer that never came, a
+// connection lost) is kept and said in one line once the configuration has been ended
+// (reportFailure), so it is the last thing the user reads.
 class DeviceSession : public QObject
 {
     Q_OBJECT
@@ -26,7 +30,7 @@ public:
 
     explicit DeviceSession(QObject* parent = nullptr);
 
-    // --device, --serial, --timeout, --fingerprint, --port.
+    // --device, --serial, --timeout, --answer-timeout, --fingerprint, --port.
     static void addOptions(QCommandLineParser& parser);
     // Checks the options' values; false after a message naming the option.
     bool readOptions(const QCommandLineParser& parser, const char* command);
@@ -34,9 +38,18 @@ public:
     // Connects; 0 when connected, otherwise the exit status after a message.
     int open();
     // Sends a request and waits for the answer of the given primitive and correlation
-    // number. Nothing when the connection ended, the time ran out or interrupted() is set.
+    // number, at most deadline. Nothing when the connection ended, the time ran out
+    // (both kept for reportFailure; what names the request there) or interrupted() is set.
     std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                  const QString& payload, std::uint32_t answerPrimitive, int timeoutMs = 15000);
+                                  const QString& payload, std::uint32_t answerPrimitive,
+                                  std::chrono::milliseconds deadline, const char* what);
+    // How long each kind of answer is waited for (--answer-timeout sets them all).
+    const AnswerDeadlines& deadlines() const { return deadlines_; }
+
+    // Keeps why the command failed; the first reason counts.
+    void fail(const QString& why);
+    // Says it, once, as "kesp-cli COMMAND: why"; nothing when nothing failed.
+    void reportFailure();
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
     // Waits while the connection lasts, for at most ms; false when it ended.
@@ -68,6 +81,8 @@ private:
     QString fingerprint_;
     quint16 port_ = kesp::connect::devicePort;
     int timeoutMs_ = 15000;
+    AnswerDeadlines deadlines_;
+    QString failure_;
     const char* command_ = "";
     bool interrupted_ = false;
     bool yes_ = false;
