@@ -21,6 +21,7 @@
 #include <QTimerEvent>
 
 #include <cstdlib>
+#include <utility>
 
 namespace primitive = kesp::connect::primitive;
 namespace correlation = kesp::connect::correlation;
@@ -247,6 +248,7 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
                 + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
             break;
         case primitive::FURQ:
+            uploadFailureTold = true;
             text = tr("Das Gerät antwortet nicht: Es hat das Ergebnis der Firmware-Übertragung nicht gemeldet. Ob es "
                       "die neue Firmware installiert, ist nicht sicher.\n\nTrennen Sie das Gerät nicht vom Strom. "
                       "Warten Sie einige Minuten und drücken Sie dann erneut seine Konfigurationstaste: Das "
@@ -308,6 +310,7 @@ void MainWindow::tellProblem(const QString& title, const QString& text, bool con
         qCInfo(kespApp) << "not stacking another message:" << title;
         return;
     }
+    qCInfo(kespApp) << "telling the user:" << title;
     // Not a blocking box: the link and the window go on underneath, and a retry that
     // succeeds can close it.
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
@@ -381,6 +384,7 @@ void MainWindow::uploadFirmware(const QString& fileName)
 ConfigurationAPI::Started MainWindow::firmwareUploadStarted()
 {
     return [this] {
+        uploadFailureTold = false;
         if (!uploadDialog) {
             uploadDialog = new FirmwareUploadDialog(this);
             connect(&controller_, &ConfigurationAPI::firmwareUploadProgress, uploadDialog,
@@ -405,8 +409,9 @@ ConfigurationAPI::Finished MainWindow::firmwareUploadFinished()
             installDialog->open();
             return;
         }
-        // A message already up (the router did not report the result) tells more.
-        if (problemShown())
+        // A message already told more (the router did not report the result), or one
+        // is up: the bare failure would only stack on it.
+        if (std::exchange(uploadFailureTold, false) || problemShown())
             return;
         // An image refused before sending says what is wrong with it.
         QString text = tr("Die Firmware konnte nicht aktualisiert werden.");

@@ -109,6 +109,8 @@ private:
     // connection (a retry that succeeds closes it).
     QPointer<QMessageBox> problemBox;
     bool problemBoxTellsFailure = false;
+    // The running upload's failure has been told already (its result never came).
+    bool uploadFailureTold = false;
     // True while a blocking message box of the window is up.
     bool blockingBoxShown = false;
     // The router of the current attempt, and the one whose attempt failed last: its

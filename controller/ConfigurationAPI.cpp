@@ -368,7 +368,9 @@ void ConfigurationAPI::checkAnswerDeadlines()
         return;
     const std::uint32_t request = late->request;
     awaited.clear();
-    qCWarning(kespController).noquote() << "no answer to" << QString::fromStdString(kesp::connect::primitiveName(request))
+    // Debug only: the receiver of linkProblem tells the user, and kesp-cli's stderr
+    // carries one line per failure.
+    qCDebug(kespController).noquote() << "no answer to" << QString::fromStdString(kesp::connect::primitiveName(request))
                                         << "in time; ending the configuration";
     Event event(Event::Problem, clientGeneration);
     event.problem = LinkProblem::NoAnswer;
@@ -532,7 +534,7 @@ void ConfigurationAPI::deliver(const Event& event)
         awaited.clear();
         // An attempt that failed says why; one that opened, or that we gave up, does not.
         if (event.failure != kesp::connect::ConfigurationClient::Failure::None) {
-            qCInfo(kespController) << "connection attempt failed:" << problemOf(event.failure);
+            qCDebug(kespController) << "connection attempt failed:" << problemOf(event.failure);
             emit linkProblem(problemOf(event.failure), 0);
         }
         setState(Idle);
