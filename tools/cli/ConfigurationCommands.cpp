@@ -77,8 +77,7 @@ void printStatus(const ConfigurationMap& status, bool json)
 
 std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
 {
-    const auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {}, primitive::SGRS,
-                                        session.deadlines().configurationRead, "the configuration read");
+    const auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {}, primitive::SGRS);
     if (!answer)
         return std::nullopt;
     if (answer->status != 0) {
@@ -111,8 +110,7 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
                     const ConfigurationMap& requested, bool showSecrets)
 {
     const QString payload = ConfigurationPayload::changedPairs(before, requested);
-    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload, primitive::SSCS, session.deadlines().write,
-                         "the write"))
+    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload, primitive::SSCS))
         return ExitStatus::connectionFailed;
     const auto after = readConfiguration(session);
     if (!after)
@@ -254,8 +252,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
 
     return withSession(session, [&] {
         do {
-            const auto answer = session.request(primitive::STRQ, correlation::STRQ, {}, primitive::STRS,
-                                                session.deadlines().statusRead, "the status request");
+            const auto answer = session.request(primitive::STRQ, correlation::STRQ, {}, primitive::STRS);
             if (!answer)
                 return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
             if (answer->status != 0) {

@@ -110,7 +110,8 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
 
 int DeviceSession::open()
 {
-    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_);
+    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_, deadlines_);
+    QObject::connect(api_.get(), &ConfigurationAPI::linkProblem, this, &DeviceSession::onLinkProblem);
     bool refusedCertificate = false;
     if (!fingerprint_.isEmpty()) {
         api_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
@@ -164,7 +165,8 @@ int DeviceSession::open()
             30000);
     if (!connected()) {
         if (!refusedCertificate)
-            say(QString("kesp-cli %1: the connection to the router failed").arg(command_));
+            say(QString("kesp-cli %1: %2")
+                    .arg(command_, linkProblem_.isEmpty() ? QString("the connection to the router failed") : linkProblem_));
         return ExitStatus::connectionFailed;
     }
     say(QString("connected; router certificate SHA-256 %1").arg(api_->peerCertificateFingerprint()));
@@ -196,8 +198,7 @@ int DeviceSession::admit(const QString& firmwareRevision) const
 }
 
 std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                                            const QString& payload, std::uint32_t answerPrimitive,
-                                                            std::chrono::milliseconds deadline, const char* what)
+                                                            const QString& payload, std::uint32_t answerPrimitive)
 {
     std::optional<Answer> answer;
     const auto connection = QObject::connect(
@@ -207,13 +208,51 @@ std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primit
                 && static_cast<std::uint32_t>(correlation) == correlationNumber)
                 answer = Answer{status, text};
         });
+    // The controller bounds the wait: an answer late beyond its deadline ends the
+    // configuration, and with it the connection.
     if (api_->sendRequest(static_cast<int>(primitive), static_cast<int>(correlationNumber), payload))
-        waitFor([&] { return answer.has_value() || !connected(); }, static_cast<int>(deadline.count()));
+        waitFor([&] { return answer.has_value() || !connected(); }, -1);
     QObject::disconnect(connection);
     if (!answer && !interrupted_)
-        fail(connected() ? QString("the router did not answer %1 within %2").arg(what, inSeconds(deadline))
-                         : QString("the connection to the router was lost"));
+        fail("the connection to the router was lost");
     return answer;
+}
+
+void DeviceSession::onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail)
+{
+    namespace primitive = kesp::connect::primitive;
+    switch (problem) {
+    case ConfigurationAPI::LinkProblem::NoAnswer: {
+        const auto request = static_cast<std::uint32_t>(detail);
+        if (request == primitive::FURQ) {
+            linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
+                                   "whether it installs the image is not known")
+                               .arg(inSeconds(deadlines_.firmwareResult));
+            break;
+        }
+        const auto [what, wait] =
+            request == primitive::SGRQ   ? std::pair("the configuration read", deadlines_.configurationRead)
+            : request == primitive::STRQ ? std::pair("the status request", deadlines_.statusRead)
+                                         : std::pair("the write", deadlines_.write);
+        linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(wait));
+        break;
+    }
+    case ConfigurationAPI::LinkProblem::OutdatedTls:
+        linkProblem_ = "the router speaks only an outdated TLS version, which is no longer accepted; "
+                       "its firmware needs an update by other means";
+        break;
+    case ConfigurationAPI::LinkProblem::ConnectionRefused:
+        linkProblem_ = "the router refused the connection; press its configuration button again";
+        break;
+    case ConfigurationAPI::LinkProblem::NotReachable:
+        linkProblem_ = "the router is not reachable; check the cable to port 2 and the address";
+        break;
+    case ConfigurationAPI::LinkProblem::CertificateRefused:
+        break; // said when the certificate was refused
+    case ConfigurationAPI::LinkProblem::ConnectionFailed:
+        linkProblem_ = "the connection to the router failed";
+        break;
+    }
 }
 
 void DeviceSession::fail(const QString& why)
@@ -222,19 +261,23 @@ void DeviceSession::fail(const QString& why)
         failure_ = why;
 }
 
-void DeviceSession::reportFailure()
+bool DeviceSession::reportFailure()
 {
-    if (!failure_.isEmpty())
-        say(QString("kesp-cli %1: %2").arg(command_, failure_));
+    // The controller's reason is the more precise one: a connection it ended because
+    // an answer was late is otherwise seen here only as lost.
+    const QString why = linkProblem_.isEmpty() ? failure_ : linkProblem_;
+    if (!why.isEmpty())
+        say(QString("kesp-cli %1: %2").arg(command_, why));
     failure_.clear();
+    linkProblem_.clear();
+    return !why.isEmpty();
 }
 
 void DeviceSession::leave()
 {
     if (!api_ || !connected())
         return;
-    api_->sendRequest(kesp::connect::primitive::LCFG, kesp::connect::correlation::LCFG, {});
-    api_->disconnect();
+    api_->endConfiguration();
     const bool wasInterrupted = std::exchange(interrupted_, false);
     waitFor([this] { return !connected(); }, 3000);
     interrupted_ = wasInterrupted;

@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -38,18 +37,17 @@ public:
     // Connects; 0 when connected, otherwise the exit status after a message.
     int open();
     // Sends a request and waits for the answer of the given primitive and correlation
-    // number, at most deadline. Nothing when the connection ended, the time ran out
-    // (both kept for reportFailure; what names the request there) or interrupted() is set.
+    // number. Nothing when the connection ended, among other reasons because the
+    // controller gave up on an answer that did not come in time and ended the
+    // configuration (both kept for reportFailure), or when interrupted() is set.
     std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                  const QString& payload, std::uint32_t answerPrimitive,
-                                  std::chrono::milliseconds deadline, const char* what);
-    // How long each kind of answer is waited for (--answer-timeout sets them all).
-    const AnswerDeadlines& deadlines() const { return deadlines_; }
+                                  const QString& payload, std::uint32_t answerPrimitive);
 
     // Keeps why the command failed; the first reason counts.
     void fail(const QString& why);
-    // Says it, once, as "kesp-cli COMMAND: why"; nothing when nothing failed.
-    void reportFailure();
+    bool failed() const { return !failure_.isEmpty(); }
+    // Says it, once, as "kesp-cli COMMAND: why"; false when nothing failed.
+    bool reportFailure();
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
     // Waits while the connection lasts, for at most ms; false when it ended.
@@ -74,6 +72,8 @@ private:
     // after a message.
     int admit(const QString& firmwareRevision) const;
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+    // The controller's word on why it gave up on the router.
+    void onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail);
 
     std::unique_ptr<ConfigurationAPI> api_;
     QString uri_;
@@ -81,8 +81,11 @@ private:
     QString fingerprint_;
     quint16 port_ = kesp::connect::devicePort;
     int timeoutMs_ = 15000;
+    // How long the controller waits for each kind of answer (--answer-timeout sets all).
     AnswerDeadlines deadlines_;
     QString failure_;
+    // What the controller said; it outweighs a plain "connection lost".
+    QString linkProblem_;
     const char* command_ = "";
     bool interrupted_ = false;
     bool yes_ = false;

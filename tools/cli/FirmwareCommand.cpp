@@ -141,14 +141,9 @@ int FirmwareCommand::run(const QStringList& arguments)
     std::optional<bool> result;
     bool lost = false;
     QElapsedTimer elapsed;
-    // Runs from the moment the whole image has been handed over: the router checks it
-    // and answers within the long keep-alive it was given for that.
-    QElapsedTimer sinceImageLeft;
     UploadProgress progress(::isatty(STDERR_FILENO) == 1);
     QObject::connect(&session.api(), &ConfigurationAPI::firmwareUploadProgress, [&](qint64 sent, qint64 total) {
         progress.update(sent, total, elapsed.elapsed());
-        if (sent == total && !sinceImageLeft.isValid())
-            sinceImageLeft.start();
     });
     const bool opened = session.api().uploadFirmware(
         fileName,
@@ -168,30 +163,17 @@ int FirmwareCommand::run(const QStringList& arguments)
         return ExitStatus::usage;
     }
     // The router answers once it has the whole image; the upload itself may take long
-    // on a slow link, the answer after it only so long.
-    const auto resultDeadline = session.deadlines().firmwareResult;
-    bool noResult = false;
-    while (!result && session.connected() && !session.interrupted()) {
-        if (sinceImageLeft.isValid() && sinceImageLeft.elapsed() >= resultDeadline.count()) {
-            noResult = true;
-            break;
-        }
+    // on a slow link. The controller waits for the answer after it only so long
+    // (AnswerDeadlines::firmwareResult), then ends the configuration and the upload fails.
+    while (!result && session.connected() && !session.interrupted())
         session.waitWhileConnected(100);
-    }
     progress.finish();
 
-    if (noResult) {
-        session.fail(QString("the router gave no result within %1 s after the whole image had reached it; "
-                             "whether it installs the image is not known")
-                         .arg(resultDeadline.count() / 1000.0));
-        session.leave();
-        session.reportFailure();
-        return ExitStatus::connectionFailed;
-    }
     if (!result || lost) {
         session.leave();
-        std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "
-                             "the firmware was not installed\n");
+        if (!session.reportFailure())
+            std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "
+                                 "the firmware was not installed\n");
         return ExitStatus::connectionFailed;
     }
     if (!*result) {
