@@ -21,6 +21,7 @@
 #include <QTimerEvent>
 
 #include <cstdlib>
+#include <utility>
 
 namespace primitive = kesp::connect::primitive;
 namespace correlation = kesp::connect::correlation;
@@ -34,6 +35,10 @@ constexpr int applyPageDelay = 800;
 // LCFG is never answered; this gives it time to reach the device before the close.
 constexpr int leaveDelay = 1000;
 constexpr int installSeconds = 125;
+// A router that keeps announcing after a failed attempt does so about once a second;
+// following each announcement would flicker between the first two pages and hammer
+// the router. It is tried again this often instead, which the message names.
+constexpr int retryIntervalMs = 10000;
 
 const QLatin1String connectedState(ConnectionState::connected);
 const QLatin1String connectingState(ConnectionState::connecting);
@@ -41,9 +46,9 @@ const QLatin1String idleState(ConnectionState::idle);
 
 } // namespace
 
-MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
+MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, QWidget* parent)
     : QStackedWidget(parent)
-    , controller_(nullptr, {}, discoveryPort)
+    , controller_(nullptr, {}, discoveryPort, deadlines)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(kesp::toolVersion)));
@@ -70,6 +75,7 @@ MainWindow::MainWindow(quint16 discoveryPort, QWidget* parent)
             &MainWindow::onConfigurableDeviceDetected_);
     connect(&controller_, &ConfigurationAPI::stateChanged, this, &MainWindow::onStateChanged_);
     connect(&controller_, &ConfigurationAPI::responseReceived, this, &MainWindow::onResponseReceived_);
+    connect(&controller_, &ConfigurationAPI::linkProblem, this, &MainWindow::onLinkProblem_);
     connect(editor, &ConfigurationWidget::applyButtonPressed, this, &MainWindow::onApplyButtonPressed);
     connect(editor, &ConfigurationWidget::resetButtonPressed, this, &MainWindow::onResetButtonPressed);
     connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
@@ -109,7 +115,13 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
         return;
     const QScopedValueRollback<bool> admission(admitting, true);
 
+    const QString uri = QString::fromStdString(device.uri());
     const QString revision = QString::fromStdString(device.firmwareRevision());
+    const bool retry = uri == failedUri && revision == failedRevision;
+    if (retry && !retryPause.hasExpired()) {
+        qCDebug(kespApp) << "not trying" << uri << "again yet";
+        return;
+    }
     const FirmwareAdmission::Verdict verdict = FirmwareAdmission::judge(revision);
     qCInfo(kespApp) << "device" << QString::fromStdString(device.serialNumber()) << "with firmware" << revision;
 
@@ -124,7 +136,8 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
         qCInfo(kespApp) << "firmware too new for this tool";
         std::exit(-1);
     }
-    if (verdict == FirmwareAdmission::Verdict::Unofficial) {
+    // A retry of a router admitted before does not ask again.
+    if (verdict == FirmwareAdmission::Verdict::Unofficial && !retry) {
         const auto answer = QMessageBox::question(
             this, tr("Inoffizielle Version"),
             tr("Das KESP Rovured M läuft mit einer nicht offiziell unterstützen Version, dies kann zu "
@@ -141,12 +154,20 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
 
     editor->setDeviceInfo(QString::fromStdString(device.model()), QString::fromStdString(device.serialNumber()),
                           revision);
-    controller_.connect(QString::fromStdString(device.uri()));
+    attemptUri = uri;
+    attemptRevision = revision;
+    controller_.connect(uri);
 }
 
 void MainWindow::onStateChanged_(const QString& state)
 {
     if (state == connectedState) {
+        // The router is back: what failed before is forgotten, and the message that told
+        // of it goes, since it no longer holds.
+        failedUri.clear();
+        toldFailure = -1;
+        if (problemBox && problemBoxTellsFailure)
+            problemBox->close();
         sendConfigurationRequest();
         pollStatus();
         if (statusTimer == -1)
@@ -157,6 +178,9 @@ void MainWindow::onStateChanged_(const QString& state)
         setCurrentIndex(ConnectingPage);
         return;
     }
+    // Whatever the window was waiting for ended with the link: a late apply timer must
+    // not show the applying page over the instructions.
+    stopLinkTimers();
     setCurrentIndex(InstructionPage);
     if (state == idleState)
         controller_.discover();
@@ -168,7 +192,16 @@ void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int s
     const auto number = static_cast<std::uint32_t>(correlationNumber);
     if (answer == primitive::SGRS && number == correlation::SGRQ) {
         if (status != 0) {
+            // Without its configuration the editor has nothing to show; the router is
+            // left as the cancel button leaves it and the user told why.
             qCWarning(kespApp) << "configuration read refused with status" << status;
+            controller_.endConfiguration();
+            tellProblem(tr("Konfiguration nicht lesbar"),
+                        tr("Das Gerät hat das Lesen seiner Konfiguration abgelehnt (Status %1). Die Konfiguration "
+                           "wurde beendet.\n\nStarten Sie das Gerät neu und drücken Sie danach erneut seine "
+                           "Konfigurationstaste. Tritt der Fehler wieder auf, wenden Sie sich an den Support und "
+                           "nennen Sie den Status.")
+                            .arg(status));
             return;
         }
         configuration_ = ConfigurationPayload::parse(payload);
@@ -190,6 +223,107 @@ void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int s
         sendConfigurationRequest();
         setCurrentIndex(EditorPage);
     }
+}
+
+void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detail)
+{
+    using LinkProblem = ConfigurationAPI::LinkProblem;
+    if (problem == LinkProblem::NoAnswer) {
+        const QString ended = tr("Die Konfiguration wurde beendet.");
+        const QString again = tr("Prüfen Sie das Kabel zwischen PC und Port 2 des Geräts, warten Sie, bis das Gerät "
+                                 "bereit ist, und drücken Sie dann erneut seine Konfigurationstaste.");
+        QString text;
+        switch (static_cast<std::uint32_t>(detail)) {
+        case primitive::SGRQ:
+            text = tr("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig gesendet.") + ' ' + ended
+                + "\n\n" + again;
+            break;
+        case primitive::STRQ:
+            text = tr("Das Gerät antwortet nicht: Es hat seinen Status nicht rechtzeitig gemeldet.") + ' ' + ended
+                + "\n\n" + again;
+            break;
+        case primitive::SSCQ:
+            text = tr("Das Gerät antwortet nicht: Es hat das Speichern der Änderungen nicht rechtzeitig bestätigt.")
+                + ' ' + ended + "\n\n" + again + ' '
+                + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
+            break;
+        case primitive::FURQ:
+            uploadFailureTold = true;
+            text = tr("Das Gerät antwortet nicht: Es hat das Ergebnis der Firmware-Übertragung nicht gemeldet. Ob es "
+                      "die neue Firmware installiert, ist nicht sicher.\n\nTrennen Sie das Gerät nicht vom Strom. "
+                      "Warten Sie einige Minuten und drücken Sie dann erneut seine Konfigurationstaste: Das "
+                      "Konfigurationstool zeigt die installierte Version.");
+            break;
+        default:
+            text = tr("Das Gerät antwortet nicht.") + ' ' + ended + "\n\n" + again;
+            break;
+        }
+        tellProblem(tr("Das Gerät antwortet nicht"), text);
+        return;
+    }
+
+    // A failed attempt: the router is tried again at a calm pace while it announces,
+    // and the same failure of the same router is told once.
+    const bool toldBefore = attemptUri == failedUri && toldFailure == int(problem);
+    failedUri = attemptUri;
+    failedRevision = attemptRevision;
+    retryPause.setRemainingTime(retryIntervalMs);
+    if (toldBefore)
+        return;
+    toldFailure = int(problem);
+
+    QString cause;
+    switch (problem) {
+    case LinkProblem::OutdatedTls:
+        cause = tr("Das Gerät verwendet eine veraltete TLS-Verschlüsselung, die das Konfigurationstool aus "
+                   "Sicherheitsgründen nicht mehr annimmt.\n\nDie Firmware des Geräts muss aktualisiert werden; "
+                   "wenden Sie sich dazu an den Support.");
+        break;
+    case LinkProblem::ConnectionRefused:
+        cause = tr("Das Gerät hat die Verbindung abgelehnt.\n\nDrücken Sie erneut die Konfigurationstaste des "
+                   "Geräts. Hilft das nicht, starten Sie das Gerät neu.");
+        break;
+    case LinkProblem::NotReachable:
+        cause = tr("Das Gerät ist nicht erreichbar.\n\nPrüfen Sie das Kabel zwischen PC und Port 2 des Geräts und "
+                   "ob eine Firewall auf dem PC die Verbindung sperrt.");
+        break;
+    case LinkProblem::CertificateRefused:
+        cause = tr("Das Zertifikat des Geräts wurde abgelehnt.\n\nWenden Sie sich an den Support.");
+        break;
+    case LinkProblem::NoAnswer:
+    case LinkProblem::ConnectionFailed:
+        cause = tr("Die Verbindung wurde unerwartet beendet.\n\nDrücken Sie erneut die Konfigurationstaste des "
+                   "Geräts. Hilft das nicht, starten Sie das Gerät neu.");
+        break;
+    }
+    tellProblem(tr("Verbindung fehlgeschlagen"),
+                tr("Die Verbindung zum KESP Rovured M ist fehlgeschlagen: %1\n\nSolange sich das Gerät meldet, "
+                   "versucht das Konfigurationstool es alle %2 Sekunden erneut.")
+                    .arg(cause)
+                    .arg(retryIntervalMs / 1000),
+                true);
+}
+
+void MainWindow::tellProblem(const QString& title, const QString& text, bool connectionFailure)
+{
+    if (problemShown()) {
+        qCInfo(kespApp) << "not stacking another message:" << title;
+        return;
+    }
+    qCInfo(kespApp) << "telling the user:" << title;
+    // Not a blocking box: the link and the window go on underneath, and a retry that
+    // succeeds can close it.
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("problemBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    problemBox = box;
+    problemBoxTellsFailure = connectionFailure;
+    box->open();
+}
+
+bool MainWindow::problemShown() const
+{
+    return blockingBoxShown || (problemBox && problemBox->isVisible());
 }
 
 void MainWindow::onApplyButtonPressed()
@@ -250,6 +384,7 @@ void MainWindow::uploadFirmware(const QString& fileName)
 ConfigurationAPI::Started MainWindow::firmwareUploadStarted()
 {
     return [this] {
+        uploadFailureTold = false;
         if (!uploadDialog) {
             uploadDialog = new FirmwareUploadDialog(this);
             connect(&controller_, &ConfigurationAPI::firmwareUploadProgress, uploadDialog,
@@ -274,12 +409,17 @@ ConfigurationAPI::Finished MainWindow::firmwareUploadFinished()
             installDialog->open();
             return;
         }
+        // A message already told more (the router did not report the result), or one
+        // is up: the bare failure would only stack on it.
+        if (std::exchange(uploadFailureTold, false) || problemShown())
+            return;
         // An image refused before sending says what is wrong with it.
         QString text = tr("Die Firmware konnte nicht aktualisiert werden.");
         const FirmwareImage::Problem problem = controller_.firmwareImageProblem();
         if (problem != FirmwareImage::Problem::None)
             text += QLatin1String("\n\n") + FirmwareImage::describe(problem) + QLatin1Char('\n')
                     + tr("Es wurde nichts an das Gerät gesendet.");
+        const QScopedValueRollback<bool> shown(blockingBoxShown, true);
         QMessageBox::critical(this, tr("Firmware aktualisieren"), text);
     };
 }
@@ -299,6 +439,15 @@ void MainWindow::pollStatus()
     if (statusTimer != -1) {
         killTimer(statusTimer);
         statusTimer = -1;
+    }
+}
+
+void MainWindow::stopLinkTimers()
+{
+    for (int* timer : {&statusTimer, &applyTimer, &leaveTimer}) {
+        if (*timer != -1)
+            killTimer(*timer);
+        *timer = -1;
     }
 }
 

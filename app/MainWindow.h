@@ -4,6 +4,7 @@
 #include "model/ConfigurationFile.h"
 #include "model/ConfigurationMap.h"
 
+#include <QDeadlineTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QStackedWidget>
@@ -12,6 +13,7 @@ class AnimatedIconWidget;
 class ConfigurationWidget;
 class FirmwareInstallDialog;
 class FirmwareUploadDialog;
+class QMessageBox;
 
 // The assistant's one window: a stack of four pages that follows the controller's
 // state. Page 0 asks the user to press the device's configuration button, page 1 plays
@@ -20,6 +22,10 @@ class FirmwareUploadDialog;
 // The window admits the first device it hears by its firmware version, reads its
 // configuration, polls its status every 2 s, writes back the changed pairs, ends the
 // configuration on request and uploads firmware.
+//
+// What goes wrong on the way is told in one message box at a time: a router that does
+// not answer in time, a refused configuration read, a connection that fails (told
+// once per router and cause, then retried at a calm pace while the router announces).
 class MainWindow : public QStackedWidget
 {
     Q_OBJECT
@@ -28,8 +34,10 @@ public:
     enum Page { InstructionPage = 0, ConnectingPage = 1, EditorPage = 2, ApplyingPage = 3 };
 
     // Devices announce themselves to discoveryPort; the program uses the device port,
-    // a second window on the same machine (or a test) another one.
-    explicit MainWindow(quint16 discoveryPort = kesp::connect::devicePort, QWidget* parent = nullptr);
+    // a second window on the same machine (or a test) another one. Tests also shorten
+    // the answer deadlines.
+    explicit MainWindow(quint16 discoveryPort = kesp::connect::devicePort, const AnswerDeadlines& deadlines = {},
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     ConfigurationAPI& controller();
@@ -57,6 +65,7 @@ private slots:
     void onConfigurableDeviceDetected_(const kesp::connect::ConfigurableDevice& device);
     void onStateChanged_(const QString& state);
     void onResponseReceived_(int primitive, int correlationNumber, int status, const QString& payload);
+    void onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detail);
     void onApplyButtonPressed();
     void onCancelButtonPressed();
     void onResetButtonPressed();
@@ -71,6 +80,10 @@ private:
     ConfigurationAPI::Finished firmwareUploadFinished();
     void sendConfigurationRequest();
     void pollStatus();
+    void stopLinkTimers();
+    // Shows the message unless one is already up: boxes never stack.
+    void tellProblem(const QString& title, const QString& text, bool connectionFailure = false);
+    bool problemShown() const;
 
     QIcon background;
     AnimatedIconWidget* instructionPage = nullptr;
@@ -91,4 +104,22 @@ private:
     QString deviceSerialNumber;
     // True while a device's firmware is being judged, possibly with a box open.
     bool admitting = false;
+
+    // The one problem message that may be up, and whether it tells of a failed
+    // connection (a retry that succeeds closes it).
+    QPointer<QMessageBox> problemBox;
+    bool problemBoxTellsFailure = false;
+    // The running upload's failure has been told already (its result never came).
+    bool uploadFailureTold = false;
+    // True while a blocking message box of the window is up.
+    bool blockingBoxShown = false;
+    // The router of the current attempt, and the one whose attempt failed last: its
+    // announcements are not followed again before retryPause has run out, and the same
+    // failure of it is told only once.
+    QString attemptUri;
+    QString attemptRevision;
+    QString failedUri;
+    QString failedRevision;
+    QDeadlineTimer retryPause;
+    int toldFailure = -1;
 };

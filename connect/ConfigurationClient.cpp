@@ -15,6 +15,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -96,6 +97,39 @@ int verifyPinnedCertificate(int, X509_STORE_CTX* store)
     return 1;
 }
 
+// What a failed stage of an attempt means to the person at the PC. The TLS reasons are
+// those OpenSSL gives when the device's stack speaks only versions we no longer take:
+// it answers our hello with a protocol_version alert, its hello names a version we
+// refuse, or (TLS 1.1 and older) it signs its key exchange with MD5+SHA-1, which the
+// default security level refuses as a legacy signature algorithm.
+ConfigurationClient::Failure failureOf(const beast::error_code& ec, bool resolving)
+{
+    using Failure = ConfigurationClient::Failure;
+    if (resolving)
+        return Failure::Unreachable;
+    if (ec == asio::error::connection_refused || ec == websocket::error::upgrade_declined)
+        return Failure::Refused;
+    if (ec == beast::error::timeout || ec == asio::error::timed_out || ec == asio::error::host_unreachable
+        || ec == asio::error::network_unreachable || ec == asio::error::host_not_found
+        || ec == asio::error::host_not_found_try_again)
+        return Failure::Unreachable;
+    if (ec.category() == asio::error::get_ssl_category()) {
+        switch (ERR_GET_REASON(static_cast<unsigned long>(ec.value()))) {
+        case SSL_R_UNSUPPORTED_PROTOCOL:
+        case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+        case SSL_R_NO_PROTOCOLS_AVAILABLE:
+        case SSL_R_VERSION_TOO_LOW:
+        case SSL_R_LEGACY_SIGALG_DISALLOWED_OR_UNSUPPORTED:
+            return Failure::OutdatedTls;
+        case SSL_R_CERTIFICATE_VERIFY_FAILED:
+            return Failure::CertificateRefused;
+        default:
+            break;
+        }
+    }
+    return Failure::Other;
+}
+
 // The bytes a client frame of this payload size puts before it: two, the extended
 // length, the masking key.
 std::uint64_t clientFrameHeaderSize(std::uint64_t payload)
@@ -133,6 +167,7 @@ public:
     void setEvents(Events* events) { events_ = events; }
     State state() const { return state_; }
     const std::string& fingerprint() const { return fingerprint_; }
+    ConfigurationClient::Failure failure() const { return failure_; }
 
     void start()
     {
@@ -213,19 +248,21 @@ private:
         return context;
     }
 
-    bool failed(const beast::error_code& ec)
+    bool failed(const beast::error_code& ec, bool resolving = false)
     {
         if (!ec && !abandoned_)
             return false;
         log(LogLevel::Debug, "client: connection attempt failed: "
                                  + (abandoned_ ? std::string("given up") : ec.message()));
+        if (!abandoned_)
+            failure_ = failureOf(ec, resolving);
         end();
         return true;
     }
 
     void onResolved(const beast::error_code& ec, const tcp::resolver::results_type& endpoints)
     {
-        if (failed(ec))
+        if (failed(ec, true))
             return;
         auto& tcpStream = beast::get_lowest_layer(ws_);
         tcpStream.expires_after(stageTimeout);
@@ -304,7 +341,10 @@ private:
             end();
             return;
         }
-        if (events_ && ws_.got_binary() && state_ != State::Closed)
+        // The device speaks in binary messages only; text is nobody's answer.
+        if (!ws_.got_binary())
+            log(LogLevel::Debug, "client: dropped a text message of " + std::to_string(incoming_.size()) + " bytes");
+        else if (events_ && state_ != State::Closed)
             events_->onMessage(incoming_);
         incoming_.consume(incoming_.size());
         if (state_ != State::Closed)
@@ -385,6 +425,7 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t writtenBefore_ = 0;
     std::string fingerprint_;
+    ConfigurationClient::Failure failure_ = ConfigurationClient::Failure::None;
 };
 
 } // namespace
@@ -423,8 +464,13 @@ void ConfigurationClient::Private::onEnded()
 
 void ConfigurationClient::Private::onMessage(const beast::flat_buffer& message)
 {
-    if (!observer || message.size() < headerSize)
+    if (!observer)
         return;
+    if (message.size() < headerSize) {
+        log(LogLevel::Debug, "client: dropped a message of " + std::to_string(message.size())
+                                 + " bytes, shorter than the header");
+        return;
+    }
     const auto* bytes = static_cast<const char*>(message.data().data());
     const Message header = *unframe(std::string_view(bytes, headerSize));
     const std::string payload(bytes + headerSize, message.size() - headerSize);
@@ -533,6 +579,11 @@ void ConfigurationClient::keepAlive(std::uint32_t interval)
 void ConfigurationClient::setObserver(Observer* observer)
 {
     d->observer = observer;
+}
+
+ConfigurationClient::Failure ConfigurationClient::failure() const
+{
+    return d->connection->failure();
 }
 
 std::string ConfigurationClient::peerCertificateFingerprint() const

@@ -32,6 +32,17 @@ public:
                                         const std::string& payload) = 0;
     };
 
+    // Why an attempt ended before the connection opened, in the terms a technician acts
+    // on. None while the attempt runs, once it opened, and when close() gave it up.
+    enum class Failure {
+        None,
+        OutdatedTls,        // the device speaks only a TLS version no longer accepted
+        Refused,            // nobody listens on the port, or the WebSocket upgrade was declined
+        Unreachable,        // no route, the name did not resolve, or a stage timed out
+        CertificateRefused, // the certificate check refused the device's certificate
+        Other,
+    };
+
     // Accepts the device's certificate when it returns true; gets the SHA-256
     // fingerprint of the certificate as upper-case hex bytes separated by colons.
     using CertificateCheck = std::function<bool(const std::string& fingerprint)>;
@@ -67,6 +78,9 @@ public:
     // Sends KALV announcing interval ms and sends the next one after half of it.
     void keepAlive(std::uint32_t interval);
     void setObserver(Observer* observer);
+
+    // Why the attempt failed; readable from onDisconnected on.
+    Failure failure() const;
 
     // The device certificate's SHA-256 fingerprint; empty until the connection opened.
     std::string peerCertificateFingerprint() const;

@@ -25,13 +25,18 @@ constexpr std::chrono::seconds interfaceRescanInterval{3};
 
 const asio::ip::address_v6 allNodes = asio::ip::make_address_v6("ff02::1");
 
+// The device announces over IPv6 only. The socket is not IPv6-only everywhere (Linux
+// leaves it dual-stack), so an IPv4 host could otherwise pose as the router.
+bool fromIPv4(const asio::ip::address& sender)
+{
+    return sender.is_v4() || sender.to_v6().is_v4_mapped();
+}
+
 // Boost writes an interface name after the "%"; the device URI carries the scope id in
 // decimal, which the resolver takes back.
 std::string uriFor(const udp::endpoint& sender, std::uint16_t port)
 {
-    asio::ip::address_v6 address = sender.address().is_v6()
-        ? sender.address().to_v6()
-        : asio::ip::make_address_v6(asio::ip::v4_mapped, sender.address().to_v4());
+    asio::ip::address_v6 address = sender.address().to_v6();
     const unsigned long scope = address.scope_id();
     address.scope_id(0);
     std::string text = "wss://[" + address.to_string();
@@ -118,7 +123,9 @@ void ConfigurationDiscovery::Private::armReceive()
 
 void ConfigurationDiscovery::Private::onReceived(const boost::system::error_code& ec, std::size_t size)
 {
-    if (!ec) {
+    if (!ec && fromIPv4(senderEndpoint.address())) {
+        log(LogLevel::Debug, "discovery: ignored a datagram from the IPv4 sender " + senderEndpoint.address().to_string());
+    } else if (!ec) {
         const auto announcement = parseAnnouncement({receiveBuffer.data(), size});
         if (announcement && observer) {
             const Device device(announcement->model, announcement->firmwareRevision,

@@ -42,6 +42,15 @@ constexpr int quietPumpIntervalMs = 25;
 constexpr int quietAfterIdlePolls = 40;
 // The longest the GUI thread waits for the socket in one tick while an image leaves.
 constexpr std::chrono::milliseconds uploadSlice{10};
+// Otherwise each tick runs ready handlers for at most this long. A router that sends
+// faster than we read always has another handler ready; without a bound the window
+// would never repaint, the answer deadlines would never be checked and Ctrl-C would
+// not reach kesp-cli. A few ms keep the window smooth and still read megabytes a tick.
+constexpr std::chrono::milliseconds pumpSlice{4};
+// ... and stops early once this many events wait for delivery, so what a tick reads is
+// handed on before more is read. Only device reports and awaited answers are queued,
+// so the queue holds at most this many reports of up to 256 bytes besides the answers.
+constexpr std::size_t maxQueuedEvents = 256;
 
 // Closing the program must still deliver what it queued last (LCFG, the close frame):
 // nothing runs the io_context after the controller is gone.
@@ -89,11 +98,47 @@ QString text(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
 }
 
+// The answer a request waits for; 0 for one that is never answered (LCFG, KALV).
+std::uint32_t answerTo(std::uint32_t request)
+{
+    namespace primitive = kesp::connect::primitive;
+    switch (request) {
+    case primitive::SGRQ:
+        return primitive::SGRS;
+    case primitive::STRQ:
+        return primitive::STRS;
+    case primitive::SSCQ:
+        return primitive::SSCS;
+    default:
+        return 0;
+    }
+}
+
+ConfigurationAPI::LinkProblem problemOf(kesp::connect::ConfigurationClient::Failure failure)
+{
+    using Failure = kesp::connect::ConfigurationClient::Failure;
+    using LinkProblem = ConfigurationAPI::LinkProblem;
+    switch (failure) {
+    case Failure::OutdatedTls:
+        return LinkProblem::OutdatedTls;
+    case Failure::Refused:
+        return LinkProblem::ConnectionRefused;
+    case Failure::Unreachable:
+        return LinkProblem::NotReachable;
+    case Failure::CertificateRefused:
+        return LinkProblem::CertificateRefused;
+    case Failure::None:
+    case Failure::Other:
+        break;
+    }
+    return LinkProblem::ConnectionFailed;
+}
+
 } // namespace
 
 struct ConfigurationAPI::Event
 {
-    enum Kind { DeviceDetected, Connected, Disconnected, Response };
+    enum Kind { DeviceDetected, Connected, Disconnected, Response, Problem };
 
     explicit Event(Kind kind, quint64 generation = 0) : kind(kind), generation(generation) {}
 
@@ -104,13 +149,19 @@ struct ConfigurationAPI::Event
     std::uint32_t correlationNumber = 0;
     std::uint16_t status = 0;
     std::string payload;
+    // Disconnected: why the attempt failed; Problem: what went wrong.
+    kesp::connect::ConfigurationClient::Failure failure = kesp::connect::ConfigurationClient::Failure::None;
+    LinkProblem problem = LinkProblem::ConnectionFailed;
 };
 
-ConfigurationAPI::ConfigurationAPI(QWidget* dialogParent, const QString& serial, quint16 discoveryPort)
+ConfigurationAPI::ConfigurationAPI(QWidget* dialogParent, const QString& serial, quint16 discoveryPort,
+                                   const AnswerDeadlines& deadlines)
     : state_(Discovering)
     , serial_(serial)
     , dialogParent(dialogParent)
+    , deadlines_(deadlines)
 {
+    qRegisterMetaType<ConfigurationAPI::LinkProblem>();
     installConnectLogSink();
     discovery = std::make_unique<kesp::connect::ConfigurationDiscovery>(ioService, discoveryPort);
     discovery->setObserver(this);
@@ -160,6 +211,16 @@ quint16 ConfigurationAPI::discoveryPort() const
     return discovery->localPort();
 }
 
+void ConfigurationAPI::setAnswerDeadlines(const AnswerDeadlines& deadlines)
+{
+    deadlines_ = deadlines;
+}
+
+AnswerDeadlines ConfigurationAPI::answerDeadlines() const
+{
+    return deadlines_;
+}
+
 void ConfigurationAPI::setCertificateCheck(kesp::connect::ConfigurationClient::CertificateCheck check)
 {
     certificateCheck = std::move(check);
@@ -191,25 +252,36 @@ bool ConfigurationAPI::connect(const QString& uri)
     if (client)
         client->setObserver(nullptr);
     client.reset();
+    awaited.clear();
     ++clientGeneration;
+    ioService.restart();
+    pumpBusy();
     try {
         client = std::make_unique<kesp::connect::ConfigurationClient>(uri.toStdString(), ioService, certificateCheck);
     } catch (const std::exception& error) {
         qCWarning(kespController) << "cannot connect to" << uri << ":" << error.what();
+        listenAgain();
         return false;
     }
     client->setObserver(this);
     clientOpen = true;
-    ioService.restart();
-    pumpBusy();
     if (!client->connect()) {
         clientOpen = false;
         client->setObserver(nullptr);
         client.reset();
+        listenAgain();
         return false;
     }
     setState(Connecting);
     return true;
+}
+
+void ConfigurationAPI::listenAgain()
+{
+    // Discovery was stopped for the attempt; without it the window would never hear a
+    // router again, since nothing reports "Idle" for an attempt that never started.
+    discovery->start();
+    setState(Discovering);
 }
 
 void ConfigurationAPI::disconnect()
@@ -220,13 +292,32 @@ void ConfigurationAPI::disconnect()
     }
 }
 
+void ConfigurationAPI::endConfiguration()
+{
+    if (state_ != Connected || !client)
+        return;
+    // The client starts the closing handshake only once LCFG has left.
+    client->sendRequest(kesp::connect::primitive::LCFG, kesp::connect::correlation::LCFG, {});
+    client->close();
+    pumpBusy();
+}
+
 bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const QString& payload)
 {
     if (state_ != Connected || !client)
         return false;
     pumpBusy();
-    return client->sendRequest(static_cast<std::uint32_t>(primitive),
-                               static_cast<std::uint32_t>(correlationNumber), payload.toUtf8().toStdString());
+    const auto request = static_cast<std::uint32_t>(primitive);
+    const auto number = static_cast<std::uint32_t>(correlationNumber);
+    if (!client->sendRequest(request, number, payload.toUtf8().toStdString()))
+        return false;
+    if (const std::uint32_t answer = answerTo(request)) {
+        const std::chrono::milliseconds wait = request == kesp::connect::primitive::SGRQ ? deadlines_.configurationRead
+            : request == kesp::connect::primitive::STRQ                                 ? deadlines_.statusRead
+                                                                                         : deadlines_.write;
+        awaited.push_back({answer, number, request, std::chrono::steady_clock::now() + wait});
+    }
+    return true;
 }
 
 void ConfigurationAPI::timerEvent(QTimerEvent*)
@@ -239,13 +330,68 @@ void ConfigurationAPI::timerEvent(QTimerEvent*)
         ioService.run_for(uploadSlice);
         reportUploadProgress();
         setPumpInterval(uploadMessage != 0 ? 0 : busyPumpIntervalMs);
+        checkAnswerDeadlines();
         return;
     }
-    if (ioService.poll() > 0)
+    if (runSlice() > 0)
         pumpBusy();
     else if (++idlePolls == quietAfterIdlePolls)
         setPumpInterval(quietPumpIntervalMs);
     reportUploadProgress();
+    checkAnswerDeadlines();
+}
+
+std::size_t ConfigurationAPI::runSlice()
+{
+    const auto end = std::chrono::steady_clock::now() + pumpSlice;
+    std::size_t ran = 0;
+    while (ioService.poll_one() > 0) {
+        ++ran;
+        if (events.size() >= maxQueuedEvents || std::chrono::steady_clock::now() >= end)
+            break;
+    }
+    return ran;
+}
+
+void ConfigurationAPI::checkAnswerDeadlines()
+{
+    if (awaited.empty() || state_ != Connected || !clientOpen)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    // While an image is on its way or being checked, the router may leave the status
+    // polls unanswered; only the firmware result's own deadline counts then.
+    const bool uploadWaits = bool(pendingFinished);
+    const auto late = std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& wait) {
+        return wait.due <= now && (!uploadWaits || wait.request == kesp::connect::primitive::FURQ);
+    });
+    if (late == awaited.end())
+        return;
+    const std::uint32_t request = late->request;
+    awaited.clear();
+    // Debug only: the receiver of linkProblem tells the user, and kesp-cli's stderr
+    // carries one line per failure.
+    qCDebug(kespController).noquote() << "no answer to" << QString::fromStdString(kesp::connect::primitiveName(request))
+                                        << "in time; ending the configuration";
+    Event event(Event::Problem, clientGeneration);
+    event.problem = LinkProblem::NoAnswer;
+    event.primitive = request;
+    record(std::move(event));
+    // A router that stopped answering is left as the user would leave it; an upload
+    // waiting for its result fails when the connection has ended.
+    endConfiguration();
+}
+
+bool ConfigurationAPI::awaitedAnswer(std::uint32_t primitive, std::uint32_t correlationNumber)
+{
+    // The oldest request of the kind is the one answered: the router answers in order.
+    const auto wait = std::find_if(awaited.begin(), awaited.end(), [&](const Awaited& entry) {
+        return entry.answer == primitive
+            && (entry.correlationNumber == correlationNumber || primitive == kesp::connect::primitive::FURS);
+    });
+    if (wait == awaited.end())
+        return false;
+    awaited.erase(wait);
+    return true;
 }
 
 void ConfigurationAPI::reportUploadProgress()
@@ -261,8 +407,13 @@ void ConfigurationAPI::reportUploadProgress()
     if (sent == uploadReported)
         return;
     uploadReported = sent;
-    if (sent == uploadSize)
+    if (sent == uploadSize) {
         uploadMessage = 0;
+        // The router checks the image before it answers; the wait starts now.
+        awaited.push_back({kesp::connect::primitive::FURS, kesp::connect::correlation::FURQ,
+                           kesp::connect::primitive::FURQ,
+                           std::chrono::steady_clock::now() + deadlines_.firmwareResult});
+    }
     emit firmwareUploadProgress(static_cast<qint64>(sent), static_cast<qint64>(uploadSize));
 }
 
@@ -299,13 +450,28 @@ void ConfigurationAPI::onDisconnected(kesp::connect::ConfigurationClient& ended)
     // Each client reports at most one opening and one end.
     ended.setObserver(nullptr);
     clientOpen = false;
-    record(Event(Event::Disconnected, clientGeneration));
+    awaited.clear();
+    Event event(Event::Disconnected, clientGeneration);
+    event.failure = ended.failure();
+    record(std::move(event));
 }
 
 void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, std::uint32_t primitive,
                                           std::uint32_t correlationNumber, std::uint16_t status,
                                           const std::string& payload)
 {
+    // What nobody waits for is dropped here, before it is copied or queued: an
+    // unsolicited SGRS must never overwrite the user's edits, a FURS counts only while
+    // an upload waits for it, and a router flooding us cannot fill the queue.
+    const bool uploadWaits = bool(pendingFinished);
+    if (primitive == kesp::connect::primitive::FURS ? !uploadWaits : !awaitedAnswer(primitive, correlationNumber)) {
+        qCDebug(kespController).noquote() << "dropped an answer nobody waits for:"
+                                          << QString::fromStdString(kesp::connect::primitiveName(primitive))
+                                          << "correlation" << correlationNumber << "status" << status;
+        return;
+    }
+    if (primitive == kesp::connect::primitive::FURS)
+        awaitedAnswer(primitive, correlationNumber);
     Event event(Event::Response, clientGeneration);
     event.primitive = primitive;
     event.correlationNumber = correlationNumber;
@@ -365,6 +531,12 @@ void ConfigurationAPI::deliver(const Event& event)
         break;
     case Event::Disconnected:
         uploadMessage = 0;
+        awaited.clear();
+        // An attempt that failed says why; one that opened, or that we gave up, does not.
+        if (event.failure != kesp::connect::ConfigurationClient::Failure::None) {
+            qCDebug(kespController) << "connection attempt failed:" << problemOf(event.failure);
+            emit linkProblem(problemOf(event.failure), 0);
+        }
         setState(Idle);
         // An upload still waiting for its answer has failed; its dialog must not stay open.
         if (Finished finished = std::exchange(pendingFinished, nullptr))
@@ -377,6 +549,9 @@ void ConfigurationAPI::deliver(const Event& event)
         }
         emit responseReceived(static_cast<int>(event.primitive), static_cast<int>(event.correlationNumber),
                               event.status, text(event.payload));
+        break;
+    case Event::Problem:
+        emit linkProblem(event.problem, static_cast<int>(event.primitive));
         break;
     case Event::DeviceDetected:
         break;

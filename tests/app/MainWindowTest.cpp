@@ -1,5 +1,6 @@
 // The window against the simulated router: page flow, the request cycle and the end
 // of a configuration, checked on the wire through the router's frame log.
+#include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
 
 #include <kesp/ToolVersion.h>
@@ -27,7 +28,7 @@ private slots:
     void lineFeedInAFieldNeverReachesTheRouter();
     void showsApplyingPageWhileTheDeviceTakesLong();
     void cancelEndsTheConfigurationAndListensAgain();
-    void refusedConfigurationReadKeepsConnectingPage();
+    void refusedConfigurationReadIsToldAndEndsTheConfiguration();
     void deviceClosingReturnsToInstructionPage();
 };
 
@@ -236,16 +237,24 @@ void MainWindowTest::cancelEndsTheConfigurationAndListensAgain()
     QCOMPARE(rig.device.events("open").size(), 2);
 }
 
-void MainWindowTest::refusedConfigurationReadKeepsConnectingPage()
+void MainWindowTest::refusedConfigurationReadIsToldAndEndsTheConfiguration()
 {
-    WindowRig rig({"--status", "SGRQ:1"});
+    WindowRig rig({"--status", "SGRQ:7"});
     QVERIFY(rig.device.start());
+    MessageBoxAnswerer boxes;
     rig.announce();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Connected"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("recv", "STRQ").size() >= 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{"Konfiguration nicht lesbar"}, 10000);
+    QVERIFY2(boxes.texts.first().startsWith("Das Gerät hat das Lesen seiner Konfiguration abgelehnt (Status 7). Die "
+                                            "Konfiguration wurde beendet."),
+             qPrintable(boxes.texts.first()));
     QCOMPARE(rig.device.events("send", "SGRS").size(), 1);
-    QCOMPARE(rig.window.currentIndex(), int(MainWindow::ConnectingPage));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QVERIFY(rig.window.configuration().isEmpty());
+    QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("close-frame").size(), 1, 5000);
+    QCOMPARE(rig.requests().last(), QString("LCFG"));
+    QCOMPARE(boxes.titles.size(), 1);
 }
 
 void MainWindowTest::deviceClosingReturnsToInstructionPage()

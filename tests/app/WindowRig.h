@@ -35,8 +35,9 @@ inline void typeInto(QLineEdit* edit, const QString& text)
 // the announcement itself, so it chooses the firmware revision the window judges.
 struct WindowRig
 {
-    explicit WindowRig(QStringList deviceArguments = {})
-        : device(QStringList{"--port", QString::number(window.controller().discoveryPort())} + deviceArguments)
+    explicit WindowRig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
+        : window(freePort(), deadlines)
+        , device(QStringList{"--port", QString::number(window.controller().discoveryPort())} + deviceArguments)
     {
         window.show();
     }
@@ -81,6 +82,6 @@ struct WindowRig
         return 0;
     }
 
-    MainWindow window{freePort()};
+    MainWindow window;
     SimulatorProcess device;
 };

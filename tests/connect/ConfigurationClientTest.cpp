@@ -107,6 +107,8 @@ private slots:
     void closeWhileConnectingEndsTheAttempt();
     void junkIsDroppedAndUnknownValuesArriveUnchanged();
     void oversizedMessageEndsConnection();
+    void failedAttemptTellsWhy_data();
+    void failedAttemptTellsWhy();
     void destroyingOpenClientSendsCloseFrame();
     void withoutObserverConnectionStillKeptAlive();
     void certificateCheckRefusesOtherDevicesBeforeAnythingIsSent();
@@ -271,6 +273,52 @@ void ConfigurationClientTest::closeWhileConnectingEndsTheAttempt()
     QVERIFY(orphan.connect());
     QVERIFY(pumpUntil([&] { return nobody.disconnected == 1; }));
     QCOMPARE(nobody.connected, 0);
+}
+
+void ConfigurationClientTest::failedAttemptTellsWhy_data()
+{
+    QTest::addColumn<QStringList>("deviceArguments");
+    QTest::addColumn<QString>("uri");
+    QTest::addColumn<bool>("refuseCertificate");
+    QTest::addColumn<int>("failure");
+    using Failure = ConfigurationClient::Failure;
+    QTest::newRow("router speaks only TLS 1.1") << QStringList{"--tls", "1.1"} << QString() << false
+                                                << int(Failure::OutdatedTls);
+    QTest::newRow("upgrade declined") << QStringList{"--refuse-upgrade"} << QString() << false << int(Failure::Refused);
+    QTest::newRow("nobody listens") << QStringList() << QString("wss://[::1]:1") << false << int(Failure::Refused);
+    QTest::newRow("name does not resolve") << QStringList() << QString("wss://no-such-router.invalid:5554") << false
+                                           << int(Failure::Unreachable);
+    QTest::newRow("certificate refused") << QStringList() << QString() << true << int(Failure::CertificateRefused);
+    QTest::newRow("connection opened") << QStringList() << QString() << false << int(Failure::None);
+}
+
+void ConfigurationClientTest::failedAttemptTellsWhy()
+{
+    QFETCH(QStringList, deviceArguments);
+    QFETCH(QString, uri);
+    QFETCH(bool, refuseCertificate);
+    QFETCH(int, failure);
+    SimulatorProcess device(deviceArguments);
+    if (uri.isEmpty()) {
+        QVERIFY(device.start());
+        uri = device.uri();
+    }
+    Recorder recorder;
+    ConfigurationClient::CertificateCheck check;
+    if (refuseCertificate)
+        check = [](const std::string&) { return false; };
+    ConfigurationClient client(uri.toStdString(), io, check);
+    client.setObserver(&recorder);
+    QCOMPARE(client.failure(), ConfigurationClient::Failure::None);
+    QVERIFY(client.connect());
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1 || recorder.connected == 1; }, 20000));
+    QCOMPARE(int(client.failure()), failure);
+    QCOMPARE(recorder.connected, failure == int(ConfigurationClient::Failure::None) ? 1 : 0);
+
+    // A connection that opened and ended, or an attempt given up, is no failure.
+    client.close();
+    QVERIFY(pumpUntil([&] { return recorder.disconnected == 1; }));
+    QCOMPARE(int(client.failure()), failure);
 }
 
 void ConfigurationClientTest::junkIsDroppedAndUnknownValuesArriveUnchanged()

@@ -158,3 +158,24 @@ TEST(Discovery, destroyingWhileListeningLeavesNothingBehindForTheIoContext)
     io.restart();
     EXPECT_GE(io.run_for(std::chrono::milliseconds(50)), 2u);
 }
+
+TEST_F(DiscoveryTest, announcementsFromIPv4SendersAreIgnored)
+{
+    // An IPv4 host reaches a dual-stack socket as a ::ffff: address; the router never
+    // announces over IPv4, so such a sender could only pose as one.
+    udp::socket v4Sender(io);
+    boost::system::error_code ec;
+    v4Sender.open(udp::v4(), ec);
+    if (ec)
+        GTEST_SKIP() << "no IPv4 on this host: " << ec.message();
+    v4Sender.send_to(asio::buffer(std::string("HGUA m4 s4 f4")),
+                     udp::endpoint(asio::ip::make_address("127.0.0.1"), discovery.localPort()), 0, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    // The same datagram from an IPv6 sender afterwards is heard, and is the only one:
+    // the IPv4 one, sent first, has been read and dropped by then.
+    send("HGUA m6 s6 f6");
+    ASSERT_TRUE(runUntil([&] { return !recorder.heard.empty(); }));
+    settle();
+    ASSERT_EQ(recorder.heard.size(), 1u);
+    EXPECT_EQ(recorder.heard[0].model, "m6");
+}

@@ -1,10 +1,12 @@
 // The controller headless against the simulated router, over real sockets.
 #include <controller/ConfigurationAPI.h>
 
+#include "FirmwareImageBytes.h"
 #include "SimulatorProcess.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -26,11 +28,12 @@ private:
     // as a device serves on the port it announces to.
     struct Rig
     {
-        explicit Rig(QStringList deviceArguments = {})
-            : device(QStringList{"--port", QString::number(api.discoveryPort())} + deviceArguments)
+        explicit Rig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
+            : api(nullptr, {}, 0, deadlines)
+            , device(QStringList{"--port", QString::number(api.discoveryPort())} + deviceArguments)
         {
         }
-        ConfigurationAPI api{nullptr, {}, 0};
+        ConfigurationAPI api;
         SimulatorProcess device;
     };
 
@@ -56,6 +59,14 @@ private slots:
     void linkKeepsRunningUnderModalDialog();
     void disconnectWaitsForTheEndOfTheConnection();
     void destructionDeliversQueuedRequestAndCloseFrame();
+    void unansweredRequestEndsTheConfiguration_data();
+    void unansweredRequestEndsTheConfiguration();
+    void unreportedFirmwareResultEndsTheConfiguration();
+    void answersInTimeKeepTheLinkUp();
+    void failedAttemptSaysWhy_data();
+    void failedAttemptSaysWhy();
+    void attemptGivenUpIsNoProblem();
+    void failedConnectListensAgain();
 };
 
 void ConfigurationAPITest::startsDiscoveringWithoutSignal()
@@ -164,14 +175,17 @@ void ConfigurationAPITest::responsesCarryUnsignedValuesAndFirmwareAnswerIsNotEmi
     QCOMPARE(responses[0][1].toInt(), 1);
     QCOMPARE(responses[0][2].toInt(), 65535);
 
-    // The device answers a firmware request; the controller consumes the answer and closes.
+    // A firmware answer while no upload waits for it is nobody's: neither emitted nor
+    // acted on, so the link stays up and later answers still arrive.
     QSignalSpy states(&rig.api, &ConfigurationAPI::stateChanged);
     QVERIFY(rig.api.sendRequest(primitive::FURQ, 0, QString::fromLatin1("\x27\x05\x19\x56")));
-    QVERIFY(states.wait(5000));
-    QCOMPARE(states.last()[0].toString(), QString("Idle"));
-    QCOMPARE(rig.device.events("send", "FURS").size(), 1);
-    QCOMPARE(responses.count(), 1);
-    QCOMPARE(rig.device.events("close-frame").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("send", "FURS").size(), 1, 5000);
+    QVERIFY(rig.api.sendRequest(primitive::STRQ, 1, {}));
+    QVERIFY(responses.wait(5000));
+    QCOMPARE(responses.count(), 2);
+    QCOMPARE(responses[1][0].toInt(), int(primitive::STRS));
+    QCOMPARE(states.count(), 0);
+    QCOMPARE(rig.device.events("close-frame").size(), 0);
 }
 
 void ConfigurationAPITest::linkKeepsRunningUnderModalDialog()
@@ -244,6 +258,154 @@ void ConfigurationAPITest::destructionDeliversQueuedRequestAndCloseFrame()
     QTRY_VERIFY_WITH_TIMEOUT(!device.events("close-frame").isEmpty(), 5000);
     QCOMPARE(device.events("recv", "LCFG").size(), 1);
     QCOMPARE(device.events("close-frame")[0].value("body").toBool(), false);
+}
+
+void ConfigurationAPITest::unansweredRequestEndsTheConfiguration_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("primitive");
+    QTest::addColumn<int>("correlation");
+    QTest::newRow("configuration read") << "SGRQ" << int(primitive::SGRQ) << 0;
+    QTest::newRow("status read") << "STRQ" << int(primitive::STRQ) << 1;
+    QTest::newRow("write") << "SSCQ" << int(primitive::SSCQ) << 2;
+}
+
+void ConfigurationAPITest::unansweredRequestEndsTheConfiguration()
+{
+    QFETCH(QString, request);
+    QFETCH(int, primitive);
+    QFETCH(int, correlation);
+    Rig rig({"--no-answer", request}, AnswerDeadlines::allOf(std::chrono::milliseconds(1500)));
+    QVERIFY(rig.device.start());
+    QVERIFY(connectToAnnouncedDevice(rig));
+    QSignalSpy problems(&rig.api, &ConfigurationAPI::linkProblem);
+    QSignalSpy states(&rig.api, &ConfigurationAPI::stateChanged);
+    QVERIFY(rig.api.sendRequest(primitive, correlation, request == "SSCQ" ? "network.lan.ipaddr=192.168.1.2\n" : ""));
+
+    QVERIFY(problems.wait(10000));
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems[0][0].value<ConfigurationAPI::LinkProblem>(), ConfigurationAPI::LinkProblem::NoAnswer);
+    QCOMPARE(problems[0][1].toInt(), primitive);
+    // Ended as the cancel button ends it: LCFG, then the close frame.
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api.state(), QString("Idle"), 5000);
+    QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
+    QCOMPARE(rig.device.events("close-frame").size(), 1);
+    QCOMPARE(states.count(), 1);
+    QCOMPARE(problems.count(), 1);
+}
+
+void ConfigurationAPITest::unreportedFirmwareResultEndsTheConfiguration()
+{
+    // The image leaves in full; the wait for FURS starts then, with its own deadline,
+    // and status polls meanwhile are not held against the router.
+    AnswerDeadlines deadlines;
+    deadlines.firmwareResult = std::chrono::milliseconds(2000);
+    deadlines.statusRead = std::chrono::milliseconds(500);
+    Rig rig({"--no-answer", "FURQ", "--no-answer", "STRQ"}, deadlines);
+    QVERIFY(rig.device.start());
+    QVERIFY(connectToAnnouncedDevice(rig));
+    QTemporaryDir directory;
+    QFile file(directory.filePath("image.qzw"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(FirmwareImageBytes::image(FirmwareImageBytes::data(100000)));
+    file.close();
+
+    QSignalSpy problems(&rig.api, &ConfigurationAPI::linkProblem);
+    int finishedCalls = 0;
+    bool result = true;
+    QVERIFY(rig.api.uploadFirmware(file.fileName(), nullptr, [&](bool ok) {
+        ++finishedCalls;
+        result = ok;
+    }));
+    QVERIFY(rig.api.sendRequest(primitive::STRQ, 1, {}));
+    QVERIFY(problems.wait(15000));
+    QCOMPARE(problems[0][0].value<ConfigurationAPI::LinkProblem>(), ConfigurationAPI::LinkProblem::NoAnswer);
+    QCOMPARE(problems[0][1].toInt(), int(primitive::FURQ));
+    QTRY_COMPARE_WITH_TIMEOUT(finishedCalls, 1, 5000);
+    QVERIFY(!result);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api.state(), QString("Idle"), 5000);
+    QCOMPARE(rig.device.events("recv", "FURQ").size(), 1);
+    QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
+    QCOMPARE(problems.count(), 1);
+}
+
+void ConfigurationAPITest::answersInTimeKeepTheLinkUp()
+{
+    // Slow answers within their deadline are no problem, however many are waited for.
+    Rig rig({"--delay", "STRQ:300"}, AnswerDeadlines::allOf(std::chrono::milliseconds(1500)));
+    QVERIFY(rig.device.start());
+    QVERIFY(connectToAnnouncedDevice(rig));
+    QSignalSpy problems(&rig.api, &ConfigurationAPI::linkProblem);
+    QSignalSpy responses(&rig.api, &ConfigurationAPI::responseReceived);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &rig.api, [&] { rig.api.sendRequest(primitive::STRQ, 1, {}); });
+    poll.start(200);
+    QTRY_VERIFY_WITH_TIMEOUT(responses.count() >= 15, 20000);
+    QCOMPARE(problems.count(), 0);
+    QCOMPARE(rig.api.state(), QString("Connected"));
+}
+
+void ConfigurationAPITest::failedAttemptSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("deviceArguments");
+    QTest::addColumn<ConfigurationAPI::LinkProblem>("problem");
+    QTest::newRow("TLS 1.1 only") << QStringList{"--tls", "1.1"} << ConfigurationAPI::LinkProblem::OutdatedTls;
+    QTest::newRow("upgrade refused") << QStringList{"--refuse-upgrade"}
+                                     << ConfigurationAPI::LinkProblem::ConnectionRefused;
+}
+
+void ConfigurationAPITest::failedAttemptSaysWhy()
+{
+    QFETCH(QStringList, deviceArguments);
+    QFETCH(ConfigurationAPI::LinkProblem, problem);
+    Rig rig(deviceArguments);
+    QVERIFY(rig.device.start());
+    QSignalSpy problems(&rig.api, &ConfigurationAPI::linkProblem);
+    QSignalSpy states(&rig.api, &ConfigurationAPI::stateChanged);
+    QVERIFY(rig.api.connect(rig.device.uri()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.api.state(), QString("Idle"), 10000);
+    QCOMPARE(problems.count(), 1);
+    QCOMPARE(problems[0][0].value<ConfigurationAPI::LinkProblem>(), problem);
+    QCOMPARE(problems[0][1].toInt(), 0);
+    QCOMPARE(states.count(), 2);
+}
+
+void ConfigurationAPITest::attemptGivenUpIsNoProblem()
+{
+    // Nobody listens on port 1: refused, and said so. An attempt we give up ourselves
+    // is not the router's fault and is not reported.
+    ConfigurationAPI api(nullptr, {}, 0);
+    QSignalSpy problems(&api, &ConfigurationAPI::linkProblem);
+    QVERIFY(api.connect("wss://[::1]:1"));
+    QVERIFY(problems.wait(10000));
+    QCOMPARE(problems[0][0].value<ConfigurationAPI::LinkProblem>(), ConfigurationAPI::LinkProblem::ConnectionRefused);
+    QTRY_COMPARE_WITH_TIMEOUT(api.state(), QString("Idle"), 5000);
+
+    QVERIFY(api.connect("wss://[::1]:1"));
+    api.disconnect();
+    QTRY_COMPARE_WITH_TIMEOUT(api.state(), QString("Idle"), 10000);
+    QCOMPARE(problems.count(), 1);
+}
+
+void ConfigurationAPITest::failedConnectListensAgain()
+{
+    // A client that cannot be made leaves discovery running, from "Discovering" and
+    // from "Idle" alike: the next announcement is heard.
+    ConfigurationAPI api(nullptr, {}, 0);
+    QSignalSpy objects(&api, &ConfigurationAPI::configurableObjectDetected);
+    QVERIFY(!api.connect("wss://no port"));
+    QCOMPARE(api.state(), QString("Discovering"));
+    announce(api.discoveryPort());
+    QVERIFY(objects.wait(5000));
+
+    QVERIFY(api.connect("wss://[::1]:1"));
+    QTRY_COMPARE_WITH_TIMEOUT(api.state(), QString("Idle"), 10000);
+    QSignalSpy states(&api, &ConfigurationAPI::stateChanged);
+    QVERIFY(!api.connect("wss://no port"));
+    QCOMPARE(api.state(), QString("Discovering"));
+    QCOMPARE(states.count(), 1);
+    announce(api.discoveryPort());
+    QVERIFY(objects.wait(5000));
 }
 
 QTEST_MAIN(ConfigurationAPITest)

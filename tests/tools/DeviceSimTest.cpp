@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -142,6 +143,147 @@ private:
     websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_;
 };
 
+// A client that sees what TLS hands it, byte for byte: it speaks the upgrade and frames
+// its requests itself and cuts what arrives into WebSocket frames by hand, because a
+// WebSocket library would hide exactly what the hostile faults get wrong.
+class RawClient
+{
+public:
+    struct Frame
+    {
+        int opcode = 0;
+        std::uint64_t length = 0;  // as the frame's header announces it
+        std::string payload;       // what arrived of it, up to the first 64 KiB
+        std::uint64_t received = 0;
+    };
+
+    // What arrived within the time watched.
+    struct View
+    {
+        std::vector<Frame> frames;   // complete ones
+        std::optional<Frame> unfinished;
+        std::size_t reads = 0;
+        std::size_t largestRead = 0;
+    };
+
+    explicit RawClient(std::uint16_t port) : tls_(asio::ssl::context::tls_client), stream_(io_, tls_)
+    {
+        tls_.set_verify_mode(asio::ssl::verify_none);
+        beast::get_lowest_layer(stream_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("::1"), port));
+        stream_.handshake(asio::ssl::stream_base::client);
+        const std::string upgrade = "GET / HTTP/1.1\r\nHost: [::1]:" + std::to_string(port) +
+                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                                    "Sec-WebSocket-Version: 13\r\n\r\n";
+        asio::write(stream_, asio::buffer(upgrade));
+        std::size_t end;
+        while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
+            char chunk[4096];
+            pending_.append(chunk, stream_.read_some(asio::buffer(chunk)));
+        }
+        if (pending_.rfind("HTTP/1.1 101", 0) != 0)
+            throw std::runtime_error("upgrade refused: " + pending_.substr(0, end));
+        pending_.erase(0, end + 4); // what follows belongs to the first frames
+    }
+
+    // A masked binary frame as a client must send it; the mask of zeros leaves the
+    // bytes as they are.
+    void send(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
+    {
+        const std::string message = kesp::connect::frame(prim, correlation, payload);
+        std::string bytes = "\x82";
+        bytes += static_cast<char>(0x80 | message.size()); // requests here stay under 126 bytes
+        bytes.append(4, '\0');
+        asio::write(stream_, asio::buffer(bytes + message));
+    }
+
+    // Reads until enough frames are complete or the time is up.
+    View watch(std::chrono::milliseconds time, std::size_t enoughFrames)
+    {
+        View view;
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        consume(view);
+        while (view.frames.size() < enoughFrames && std::chrono::steady_clock::now() < deadline) {
+            char chunk[65536];
+            std::size_t got = 0;
+            bool done = false;
+            beast::error_code error;
+            beast::get_lowest_layer(stream_).expires_at(deadline);
+            stream_.async_read_some(asio::buffer(chunk), [&](const beast::error_code& ec, std::size_t n) {
+                error = ec;
+                got = n;
+                done = true;
+            });
+            io_.restart();
+            io_.run();
+            if (!done || error)
+                break;
+            ++view.reads;
+            view.largestRead = std::max(view.largestRead, got);
+            pending_.append(chunk, got);
+            consume(view);
+        }
+        return view;
+    }
+
+private:
+    // Cuts pending_ into frames; the payload beyond 64 KiB is counted, not kept.
+    void consume(View& view)
+    {
+        for (;;) {
+            if (!current_) {
+                if (pending_.size() < 2)
+                    return;
+                const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pending_[i]); };
+                const unsigned short7 = byte(1) & 0x7F;
+                const std::size_t extra = short7 == 126 ? 2 : short7 == 127 ? 8 : 0;
+                if (pending_.size() < 2 + extra)
+                    return;
+                Frame frame;
+                frame.opcode = byte(0) & 0x0F;
+                frame.length = short7;
+                if (extra) {
+                    frame.length = 0;
+                    for (std::size_t i = 0; i < extra; ++i)
+                        frame.length = (frame.length << 8) | byte(2 + i);
+                }
+                pending_.erase(0, 2 + extra);
+                current_ = frame;
+            }
+            const auto take = static_cast<std::size_t>(
+                std::min<std::uint64_t>(current_->length - current_->received, pending_.size()));
+            const std::size_t keep = std::min<std::size_t>(
+                take, current_->payload.size() < 65536 ? 65536 - current_->payload.size() : 0);
+            current_->payload.append(pending_, 0, keep);
+            current_->received += take;
+            pending_.erase(0, take);
+            if (current_->received < current_->length) {
+                view.unfinished = current_;
+                return;
+            }
+            view.frames.push_back(*current_);
+            view.unfinished.reset();
+            current_.reset();
+        }
+    }
+
+    asio::io_context io_;
+    asio::ssl::context tls_;
+    beast::ssl_stream<beast::tcp_stream> stream_;
+    std::string pending_;
+    std::optional<Frame> current_;
+};
+
+constexpr int textOpcode = 1;
+constexpr int binaryOpcode = 2;
+constexpr int pingOpcode = 9;
+
+// The protocol message a frame carries, or nothing when its header did not arrive.
+std::optional<Message> messageOf(const RawClient::Frame& frame)
+{
+    return kesp::connect::unframe(frame.payload);
+}
+
 std::map<std::string, std::string> parsePayload(const std::string& payload)
 {
     std::map<std::string, std::string> map;
@@ -161,12 +303,14 @@ TEST(DeviceSimCommandLine, helpListsEveryOptionAndBadOptionsExitWithUsage)
          {"--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
           "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
           "--log-payloads", "--no-answer", "--delay", "--status", "--close-after", "--drop-after",
-          "--ignore-close", "--refuse-upgrade", "--junk", "--oversize", "--tls"})
+          "--ignore-close", "--refuse-upgrade", "--junk", "--oversize", "--tls", "--text-answers",
+          "--wrong-correlation", "--unsolicited", "--flood", "--ping-flood", "--drip", "--lying-length"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--no-such-option"}, {"--port", "70000"}, {"--tls", "1.0"},
-          {"--delay", "SGRQ"}, {"--status", "STRQ:0"}, {"--model"}}) {
+          {"--delay", "SGRQ"}, {"--status", "STRQ:0"}, {"--model"}, {"--flood", "9"},
+          {"--lying-length", "10"}, {"--unsolicited", "0"}, {"--drip", "-1"}}) {
         const SimRun run = runSim(bad);
         EXPECT_EQ(run.exitStatus, 2) << bad.front();
         EXPECT_NE(run.err.find("usage: kesp-device-sim"), std::string::npos) << bad.front();
@@ -327,3 +471,144 @@ TEST(DeviceSimConnection, dropsAClientWhoseAnnouncedKeepAliveIntervalRunsOut)
     for (const auto& line : readLines(sim.log))
         EXPECT_EQ(line.find("close-frame"), std::string::npos) << line;
 }
+
+// The hostile faults, each as a client sees it: the option, a request (or none), how long
+// to watch and for how many frames, what must have arrived and the log line it leaves.
+struct HostileCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string configuration; // --config file contents, when not empty
+    std::uint32_t request;     // 0: send nothing
+    std::size_t enoughFrames;
+    std::chrono::milliseconds watch;
+    std::function<void(const RawClient::View&)> check;
+    std::string logPattern;
+};
+
+class DeviceSimHostile : public testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(DeviceSimHostile, showsTheFaultToARawClient)
+{
+    const HostileCase& fault = GetParam();
+    std::vector<std::string> arguments = fault.arguments;
+    arguments.insert(arguments.end(), {"--announce-interval", "0"});
+    const std::string config = tempPath(std::string(fault.name) + ".conf");
+    if (!fault.configuration.empty()) {
+        std::ofstream(config, std::ios::binary) << fault.configuration;
+        arguments.insert(arguments.end(), {"--config", config});
+    }
+    RunningSim sim(arguments);
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+    {
+        RawClient client(sim.port);
+        if (fault.request)
+            client.send(fault.request, 0);
+        fault.check(client.watch(fault.watch, fault.enoughFrames));
+    }
+    EXPECT_TRUE(waitForLogLine(sim.log, fault.logPattern)) << fault.logPattern;
+    std::remove(config.c_str());
+}
+
+const std::string zzzz = "ZZZZ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DeviceSimHostile,
+    testing::Values(
+        HostileCase{"textAnswers", {"--text-answers"}, {}, primitive::SGRQ, 1, 5s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 1u);
+                        EXPECT_EQ(view.frames[0].opcode, textOpcode);
+                        ASSERT_TRUE(messageOf(view.frames[0]));
+                        EXPECT_EQ(messageOf(view.frames[0])->primitive, primitive::SGRS);
+                    },
+                    "\"event\":\"send-text\",\"conn\":1,\"primitive\":\"SGRS\""},
+        HostileCase{"wrongCorrelation", {"--wrong-correlation"}, {}, primitive::STRQ, 1, 5s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 1u);
+                        ASSERT_TRUE(messageOf(view.frames[0]));
+                        EXPECT_EQ(messageOf(view.frames[0])->primitive, primitive::STRS);
+                        EXPECT_EQ(messageOf(view.frames[0])->correlationNumber, 4242u);
+                    },
+                    "\"event\":\"send\",\"conn\":1,\"primitive\":\"STRS\",\"correlation\":4242"},
+        HostileCase{"unsolicited", {"--unsolicited", "30"}, {}, 0, 4, 5s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 4u);
+                        std::vector<std::uint32_t> primitives;
+                        for (const auto& frame : view.frames)
+                            primitives.push_back(messageOf(frame) ? messageOf(frame)->primitive : 0);
+                        EXPECT_EQ(primitives, (std::vector<std::uint32_t>{primitive::SGRS, primitive::SSCS,
+                                                                           primitive::STRS, primitive::FURS}));
+                    },
+                    "\"primitive\":\"FURS\".*\"unsolicited\":true"},
+        HostileCase{"floodOfSmallFrames", {"--flood", "10"}, {}, primitive::SGRQ, 5000, 10s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 5000u);
+                        for (const auto& frame : view.frames) {
+                            ASSERT_EQ(frame.opcode, binaryOpcode);
+                            ASSERT_EQ(frame.payload.substr(0, 4), zzzz); // never the SGRS asked for
+                            ASSERT_EQ(frame.length, 10u);
+                        }
+                    },
+                    "\"event\":\"flood-end\",\"conn\":1,\"count\":[1-9][0-9]{3,}"},
+        HostileCase{"floodOfLargestMessages", {"--flood", "32000000"}, {}, 0, 2, 30s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 2u);
+                        for (const auto& frame : view.frames) {
+                            EXPECT_EQ(frame.length, 32000000u);
+                            EXPECT_EQ(frame.payload.substr(0, 4), zzzz);
+                        }
+                    },
+                    "\"event\":\"flood\",\"conn\":1,\"kind\":\"frames\",\"bytes\":32000000"},
+        HostileCase{"pingFlood", {"--ping-flood"}, {}, primitive::STRQ, 2000, 10s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 2000u);
+                        for (const auto& frame : view.frames)
+                            ASSERT_EQ(frame.opcode, pingOpcode);
+                    },
+                    "\"event\":\"flood-end\",\"conn\":1,\"count\":[1-9][0-9]{3,}"},
+        HostileCase{"drip", {"--drip", "1"}, {}, primitive::STRQ, 1, 10s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 1u);
+                        ASSERT_TRUE(messageOf(view.frames[0]));
+                        EXPECT_EQ(messageOf(view.frames[0])->primitive, primitive::STRS);
+                        // Every byte of the frame, header included, came in a read of its own.
+                        EXPECT_EQ(view.largestRead, 1u);
+                        EXPECT_GT(view.reads, view.frames[0].length);
+                    },
+                    "\"event\":\"send-drip\",\"conn\":1,\"primitive\":\"STRS\""},
+        HostileCase{"lyingLength", {"--lying-length", "1000"}, {}, primitive::SGRQ, 1, 1s,
+                    [](const RawClient::View& view) {
+                        EXPECT_TRUE(view.frames.empty());
+                        ASSERT_TRUE(view.unfinished);
+                        EXPECT_EQ(view.unfinished->length, 1000u);
+                        EXPECT_EQ(view.unfinished->received, 10u);
+                        EXPECT_EQ(view.unfinished->payload.substr(0, 4), "SGRS");
+                    },
+                    "\"event\":\"send-lying-length\",\"conn\":1,\"primitive\":\"SGRS\".*\"announced\":1000,"
+                    "\"carried\":10"},
+        HostileCase{"lyingLengthBeyondAnyLimit", {"--lying-length", "4294967296"}, {}, primitive::SGRQ, 1, 1s,
+                    [](const RawClient::View& view) {
+                        EXPECT_TRUE(view.frames.empty());
+                        ASSERT_TRUE(view.unfinished);
+                        EXPECT_EQ(view.unfinished->length, 4294967296u);
+                        EXPECT_EQ(view.unfinished->received, 10u);
+                    },
+                    "\"announced\":4294967296"},
+        HostileCase{"controlCharactersAndInvalidUtf8",
+                    {"--log-payloads"},
+                    "network.mobile.apn=\x1b[2J\x1b]0;owned\a\nwireless.radio0_ap.ssid=a\rb\xff\xfe\xc3\n",
+                    primitive::SGRQ, 1, 5s,
+                    [](const RawClient::View& view) {
+                        ASSERT_EQ(view.frames.size(), 1u);
+                        const auto message = messageOf(view.frames[0]);
+                        ASSERT_TRUE(message);
+                        const auto keys = parsePayload(message->payload);
+                        EXPECT_EQ(keys.at("network.mobile.apn"), "\x1b[2J\x1b]0;owned\a");
+                        EXPECT_EQ(keys.at("wireless.radio0_ap.ssid"), "a\rb\xff\xfe\xc3");
+                    },
+                    // The log stays valid JSON whatever the payload holds.
+                    R"(\\u001b\[2J\\u001b\]0;owned\\u0007.*a\\rb\\u00ff\\u00fe\\u00c3)"}),
+    [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

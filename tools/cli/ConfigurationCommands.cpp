@@ -3,6 +3,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
+#include "TerminalText.h"
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
@@ -24,7 +25,16 @@ namespace {
 
 const QString hiddenSecret = QStringLiteral("********");
 
+// A value as text mode prints it: a secret hidden unless asked for, and whatever the
+// router stored made safe for the terminal (TerminalText).
 QString shown(const QString& key, const QString& value, bool showSecrets)
+{
+    return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? hiddenSecret
+                                                                                 : TerminalText::visible(value);
+}
+
+// The same for JSON, which escapes what it must itself.
+QString shownInJson(const QString& key, const QString& value, bool showSecrets)
 {
     return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? hiddenSecret : value;
 }
@@ -35,12 +45,12 @@ void printMap(const ConfigurationMap& map, bool json, bool showSecrets)
     if (json) {
         QJsonObject object;
         for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object.insert(it.key(), shown(it.key(), it.value(), showSecrets));
+            object.insert(it.key(), shownInJson(it.key(), it.value(), showSecrets));
         out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
         return;
     }
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out << it.key() << '=' << shown(it.key(), it.value(), showSecrets) << '\n';
+        out << TerminalText::visible(it.key()) << '=' << shown(it.key(), it.value(), showSecrets) << '\n';
 }
 
 // As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
@@ -61,7 +71,7 @@ void printStatus(const ConfigurationMap& status, bool json)
         return;
     }
     for (const StatusTexts::Line& line : lines)
-        out << line.label << ": " << line.text << '\n';
+        out << line.label << ": " << TerminalText::visible(line.text) << '\n';
     out.flush();
 }
 
@@ -71,8 +81,7 @@ std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
     if (!answer)
         return std::nullopt;
     if (answer->status != 0) {
-        std::fprintf(stderr, "kesp-cli %s: the router answered the configuration request with status %d\n",
-                     session.command(), answer->status);
+        session.fail(QString("the router answered the configuration read with status %1").arg(answer->status));
         return std::nullopt;
     }
     return ConfigurationPayload::parse(answer->payload);
@@ -88,6 +97,7 @@ int withSession(DeviceSession& session, const std::function<int()>& work)
         return status;
     const int status = work();
     session.leave();
+    session.reportFailure();
     if (interrupts.interrupted())
         return ExitStatus::success;
     return status;
@@ -125,6 +135,25 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
     return ExitStatus::success;
 }
 
+// A pair typed without its "=" (key:VALUE, key VALUE) may hold a PIN or a key, so the
+// argument is never echoed. It is named by its place, and by its key when it begins
+// with one the router has: a key is never secret, and then where the value starts is
+// known.
+QString describeMissingEquals(const QString& argument, int position)
+{
+    int keyEnd = 0;
+    while (keyEnd < argument.size()) {
+        const QChar c = argument.at(keyEnd);
+        if (!(c.isLetterOrNumber() || c == '.' || c == '_' || c == '@' || c == '[' || c == ']' || c == '-'))
+            break;
+        ++keyEnd;
+    }
+    const QString key = argument.left(keyEnd);
+    if (ConfigurationRules::rule(key))
+        return QString("pair %1 (key %2) is not KEY=VALUE: it has no '='").arg(position).arg(key);
+    return QString("pair %1 is not KEY=VALUE: it has no '=' (not shown, as it may hold a secret)").arg(position);
+}
+
 int saveFile(DeviceSession& session, const ConfigurationMap& configuration, const QString& fileName,
              bool withSecrets)
 {
@@ -147,7 +176,11 @@ bool ConfigurationCommands::parse(QCommandLineParser& parser, const QStringList&
                                   const char* description, DeviceSession& session, int& exitStatus)
 {
     parser.setApplicationDescription(
-        QString("%1\n\nExit status: 0 success, 1 connection failed or lost, 2 usage or invalid input,\n"
+        QString("%1\n\nWhat the router sends is printed with its control characters escaped (\\x1b, \\r,\n"
+                "\\a, \\t, \\\\ for a backslash; format characters as \\u{202E}) and bytes that are not\n"
+                "UTF-8 as U+FFFD, never raw to the terminal; --json escapes as JSON does.\n"
+                "A passed answer deadline (--answer-timeout) ends the configuration (LCFG) and exits 1.\n"
+                "Exit status: 0 success, 1 connection failed or lost, 2 usage or invalid input,\n"
                 "3 no router heard in time, 4 the router refused.")
             .arg(description));
     parser.addHelpOption();
@@ -223,7 +256,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
             if (!answer)
                 return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
             if (answer->status != 0) {
-                std::fprintf(stderr, "kesp-cli status: the router answered with status %d\n", answer->status);
+                session.fail(QString("the router answered the status request with status %1").arg(answer->status));
                 return ExitStatus::deviceRefused;
             }
             printStatus(ConfigurationPayload::parse(answer->payload), parser.isSet("json"));
@@ -232,7 +265,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
             std::fflush(stdout);
         } while (parser.isSet("watch") && session.waitWhileConnected(2000) && !session.interrupted());
         if (!session.interrupted() && parser.isSet("watch")) {
-            std::fprintf(stderr, "kesp-cli status: the connection to the router was lost\n");
+            session.fail("the connection to the router was lost");
             return ExitStatus::connectionFailed;
         }
         return ExitStatus::success;
@@ -253,10 +286,12 @@ int ConfigurationCommands::set(const QStringList& arguments)
         return exitStatus;
 
     ConfigurationMap requested;
+    int position = 0;
     for (const QString& pair : parser.positionalArguments()) {
+        ++position;
         const int equals = pair.indexOf(QLatin1Char('='));
         if (equals < 0) {
-            std::fprintf(stderr, "kesp-cli set: '%s' is not KEY=VALUE\n", qPrintable(pair));
+            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(describeMissingEquals(pair, position)));
             return ExitStatus::usage;
         }
         if (equals == 0) {
@@ -358,7 +393,8 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
             std::fprintf(stderr,
                          "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
                          "nothing was changed\n",
-                         command, qPrintable(file->model), qPrintable(session.model()));
+                         command, qPrintable(TerminalText::visible(file->model)),
+                         qPrintable(TerminalText::visible(session.model())));
             return ExitStatus::usage;
         }
         // What follows from the file's values is written with them, as the window writes

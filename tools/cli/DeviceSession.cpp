@@ -1,6 +1,8 @@
 #include "DeviceSession.h"
 
 #include "ExitStatus.h"
+#include "SecondsOption.h"
+#include "TerminalText.h"
 
 #include <connect/Protocol.h>
 #include <controller/ConnectionState.h>
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -25,6 +28,11 @@ void say(const QString& text)
     std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
+QString inSeconds(std::chrono::milliseconds wait)
+{
+    return QString::number(wait.count() / 1000.0, 'g', 6) + " s";
+}
+
 } // namespace
 
 DeviceSession::DeviceSession(QObject* parent)
@@ -38,6 +46,12 @@ void DeviceSession::addOptions(QCommandLineParser& parser)
         {"device", "Connect to URI (wss://[address]:5554) instead of the first router heard.", "URI"},
         {"serial", "Connect to the first router heard whose serial number is S.", "S"},
         {"timeout", "Wait at most SECONDS for a router to be heard (default 15).", "SECONDS", "15"},
+        {"answer-timeout",
+         QString("Wait at most SECONDS for each answer of the router (default: configuration read %1, "
+                 "status %2, write %3; the firmware's result %4 after the image has left).")
+             .arg(inSeconds(AnswerDeadlines{}.configurationRead), inSeconds(AnswerDeadlines{}.statusRead),
+                  inSeconds(AnswerDeadlines{}.write), inSeconds(AnswerDeadlines{}.firmwareResult)),
+         "SECONDS"},
         {"fingerprint", "Refuse a router whose certificate has another SHA-256 fingerprint "
                         "(hex, colons optional), before anything is sent.", "HEX"},
         {"port", "Listen for announcements on UDP port N (default 5554).", "N",
@@ -55,12 +69,27 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
     serial_ = parser.value("serial");
     fingerprint_ = normalizedFingerprint(parser.value("fingerprint"));
     bool ok = false;
-    const double seconds = parser.value("timeout").toDouble(&ok);
-    if (!ok || seconds <= 0) {
-        say(QString("kesp-cli %1: --timeout takes a positive number of seconds").arg(command));
+    const auto timeout = SecondsOption::parse(parser.value("timeout"));
+    if (!timeout) {
+        say(QString("kesp-cli %1: %2").arg(command, SecondsOption::rule("timeout")));
         return false;
     }
-    timeoutMs_ = static_cast<int>(seconds * 1000);
+    timeoutMs_ = static_cast<int>(timeout->count());
+    if (parser.isSet("answer-timeout")) {
+        const auto wait = SecondsOption::parse(parser.value("answer-timeout"));
+        if (!wait) {
+            say(QString("kesp-cli %1: %2").arg(command, SecondsOption::rule("answer-timeout")));
+            return false;
+        }
+        deadlines_ = AnswerDeadlines::allOf(*wait);
+    }
+    // The router speaks TLS only; a ws:// or http:// address would be used as if it said
+    // wss://, which is not what the user wrote.
+    if (!uri_.isEmpty() && QUrl(uri_).scheme().compare("wss", Qt::CaseInsensitive) != 0) {
+        say(QString("kesp-cli %1: kesp-cli speaks only wss:// (TLS WebSocket); give --device as "
+                    "wss://[address]:%2").arg(command).arg(kesp::connect::devicePort));
+        return false;
+    }
     const uint port = parser.value("port").toUInt(&ok);
     if (!ok || port > 65535) {
         say(QString("kesp-cli %1: --port takes a port number").arg(command));
@@ -81,7 +110,8 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
 
 int DeviceSession::open()
 {
-    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_);
+    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_, deadlines_);
+    QObject::connect(api_.get(), &ConfigurationAPI::linkProblem, this, &DeviceSession::onLinkProblem);
     bool refusedCertificate = false;
     if (!fingerprint_.isEmpty()) {
         api_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
@@ -108,9 +138,12 @@ int DeviceSession::open()
                              if (refusal_ != ExitStatus::success || api_->state() != ConnectionState::discovering)
                                  return;
                              firmwareRevision_ = device.value("firmwareRevision").toString();
+                             // All of it comes from whoever sent the announcement.
                              say(QString("found %1 %2, firmware %3, at %4")
-                                     .arg(device.value("model").toString(), device.value("serialNumber").toString(),
-                                          firmwareRevision_, device.value("uri").toString()));
+                                     .arg(TerminalText::visible(device.value("model").toString()),
+                                          TerminalText::visible(device.value("serialNumber").toString()),
+                                          TerminalText::visible(firmwareRevision_),
+                                          TerminalText::visible(device.value("uri").toString())));
                              model_ = device.value("model").toString();
                              serialNumber_ = device.value("serialNumber").toString();
                              refusal_ = admit(firmwareRevision_);
@@ -132,7 +165,8 @@ int DeviceSession::open()
             30000);
     if (!connected()) {
         if (!refusedCertificate)
-            say(QString("kesp-cli %1: the connection to the router failed").arg(command_));
+            say(QString("kesp-cli %1: %2")
+                    .arg(command_, linkProblem_.isEmpty() ? QString("the connection to the router failed") : linkProblem_));
         return ExitStatus::connectionFailed;
     }
     say(QString("connected; router certificate SHA-256 %1").arg(api_->peerCertificateFingerprint()));
@@ -146,7 +180,7 @@ int DeviceSession::admit(const QString& firmwareRevision) const
         return ExitStatus::success;
     case FirmwareAdmission::Verdict::TooNew:
         say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
-                .arg(command_, firmwareRevision)
+                .arg(command_, TerminalText::visible(firmwareRevision))
                 .arg(FirmwareAdmission::firstTooNewMajor)
                 .arg(FirmwareAdmission::firstTooNewMinor));
         return ExitStatus::deviceRefused;
@@ -155,16 +189,16 @@ int DeviceSession::admit(const QString& firmwareRevision) const
     }
     if (!yes_) {
         say(QString("kesp-cli %1: firmware %2 is not an official release; add --yes to configure the router "
-                    "all the same").arg(command_, firmwareRevision));
+                    "all the same").arg(command_, TerminalText::visible(firmwareRevision)));
         return ExitStatus::deviceRefused;
     }
-    say(QString("warning: firmware %1 is not an official release; going on as --yes asks").arg(firmwareRevision));
+    say(QString("warning: firmware %1 is not an official release; going on as --yes asks")
+            .arg(TerminalText::visible(firmwareRevision)));
     return ExitStatus::success;
 }
 
 std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                                            const QString& payload, std::uint32_t answerPrimitive,
-                                                            int timeoutMs)
+                                                            const QString& payload, std::uint32_t answerPrimitive)
 {
     std::optional<Answer> answer;
     const auto connection = QObject::connect(
@@ -174,21 +208,76 @@ std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primit
                 && static_cast<std::uint32_t>(correlation) == correlationNumber)
                 answer = Answer{status, text};
         });
+    // The controller bounds the wait: an answer late beyond its deadline ends the
+    // configuration, and with it the connection.
     if (api_->sendRequest(static_cast<int>(primitive), static_cast<int>(correlationNumber), payload))
-        waitFor([&] { return answer.has_value() || !connected(); }, timeoutMs);
+        waitFor([&] { return answer.has_value() || !connected(); }, -1);
     QObject::disconnect(connection);
     if (!answer && !interrupted_)
-        say(QString("kesp-cli %1: %2").arg(command_, connected() ? "the router did not answer in time"
-                                                                 : "the connection to the router was lost"));
+        fail("the connection to the router was lost");
     return answer;
+}
+
+void DeviceSession::onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail)
+{
+    namespace primitive = kesp::connect::primitive;
+    switch (problem) {
+    case ConfigurationAPI::LinkProblem::NoAnswer: {
+        const auto request = static_cast<std::uint32_t>(detail);
+        if (request == primitive::FURQ) {
+            linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
+                                   "whether it installs the image is not known")
+                               .arg(inSeconds(deadlines_.firmwareResult));
+            break;
+        }
+        const auto [what, wait] =
+            request == primitive::SGRQ   ? std::pair("the configuration read", deadlines_.configurationRead)
+            : request == primitive::STRQ ? std::pair("the status request", deadlines_.statusRead)
+                                         : std::pair("the write", deadlines_.write);
+        linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(wait));
+        break;
+    }
+    case ConfigurationAPI::LinkProblem::OutdatedTls:
+        linkProblem_ = "the router speaks only an outdated TLS version, which is no longer accepted; "
+                       "its firmware needs an update by other means";
+        break;
+    case ConfigurationAPI::LinkProblem::ConnectionRefused:
+        linkProblem_ = "the router refused the connection; press its configuration button again";
+        break;
+    case ConfigurationAPI::LinkProblem::NotReachable:
+        linkProblem_ = "the router is not reachable; check the cable to port 2 and the address";
+        break;
+    case ConfigurationAPI::LinkProblem::CertificateRefused:
+        break; // said when the certificate was refused
+    case ConfigurationAPI::LinkProblem::ConnectionFailed:
+        linkProblem_ = "the connection to the router failed";
+        break;
+    }
+}
+
+void DeviceSession::fail(const QString& why)
+{
+    if (failure_.isEmpty())
+        failure_ = why;
+}
+
+bool DeviceSession::reportFailure()
+{
+    // The controller's reason is the more precise one: a connection it ended because
+    // an answer was late is otherwise seen here only as lost.
+    const QString why = linkProblem_.isEmpty() ? failure_ : linkProblem_;
+    if (!why.isEmpty())
+        say(QString("kesp-cli %1: %2").arg(command_, why));
+    failure_.clear();
+    linkProblem_.clear();
+    return !why.isEmpty();
 }
 
 void DeviceSession::leave()
 {
     if (!api_ || !connected())
         return;
-    api_->sendRequest(kesp::connect::primitive::LCFG, kesp::connect::correlation::LCFG, {});
-    api_->disconnect();
+    api_->endConfiguration();
     const bool wasInterrupted = std::exchange(interrupted_, false);
     waitFor([this] { return !connected(); }, 3000);
     interrupted_ = wasInterrupted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <controller/AnswerDeadlines.h>
 #include <controller/ConfigurationAPI.h>
 
 #include <QObject>
@@ -12,7 +13,9 @@ class QCommandLineParser;
 
 // One connection to a router for a command: found by discovery or given by URI,
 // optionally pinned to a certificate fingerprint, ended cleanly with LCFG.
-// Progress and errors go to stderr.
+// Progress goes to stderr at once; what ends a command (an answer that never came, a
+// connection lost) is kept and said in one line once the configuration has been ended
+// (reportFailure), so it is the last thing the user reads.
 class DeviceSession : public QObject
 {
     Q_OBJECT
@@ -26,7 +29,7 @@ public:
 
     explicit DeviceSession(QObject* parent = nullptr);
 
-    // --device, --serial, --timeout, --fingerprint, --port.
+    // --device, --serial, --timeout, --answer-timeout, --fingerprint, --port.
     static void addOptions(QCommandLineParser& parser);
     // Checks the options' values; false after a message naming the option.
     bool readOptions(const QCommandLineParser& parser, const char* command);
@@ -34,9 +37,17 @@ public:
     // Connects; 0 when connected, otherwise the exit status after a message.
     int open();
     // Sends a request and waits for the answer of the given primitive and correlation
-    // number. Nothing when the connection ended, the time ran out or interrupted() is set.
+    // number. Nothing when the connection ended, among other reasons because the
+    // controller gave up on an answer that did not come in time and ended the
+    // configuration (both kept for reportFailure), or when interrupted() is set.
     std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                  const QString& payload, std::uint32_t answerPrimitive, int timeoutMs = 15000);
+                                  const QString& payload, std::uint32_t answerPrimitive);
+
+    // Keeps why the command failed; the first reason counts.
+    void fail(const QString& why);
+    bool failed() const { return !failure_.isEmpty(); }
+    // Says it, once, as "kesp-cli COMMAND: why"; false when nothing failed.
+    bool reportFailure();
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
     // Waits while the connection lasts, for at most ms; false when it ended.
@@ -61,6 +72,8 @@ private:
     // after a message.
     int admit(const QString& firmwareRevision) const;
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+    // The controller's word on why it gave up on the router.
+    void onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail);
 
     std::unique_ptr<ConfigurationAPI> api_;
     QString uri_;
@@ -68,6 +81,11 @@ private:
     QString fingerprint_;
     quint16 port_ = kesp::connect::devicePort;
     int timeoutMs_ = 15000;
+    // How long the controller waits for each kind of answer (--answer-timeout sets all).
+    AnswerDeadlines deadlines_;
+    QString failure_;
+    // What the controller said; it outweighs a plain "connection lost".
+    QString linkProblem_;
     const char* command_ = "";
     bool interrupted_ = false;
     bool yes_ = false;

@@ -1,9 +1,12 @@
 #include "DiscoverCommand.h"
 
 #include "ExitStatus.h"
+#include "SecondsOption.h"
+#include "TerminalText.h"
 
 #include <connect/ConfigurationDiscovery.h>
 #include <connect/NetworkInterfaces.h>
+#include <controller/ControllerLog.h>
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -52,8 +55,11 @@ public:
                                      {"interface", interfaceOf(uri)}};
             out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
         } else {
-            out << model << '\t' << serial << '\t' << firmware << '\t' << uri << '\t'
-                << interfaceOf(uri) << '\n';
+            // Whoever sent the announcement wrote these; a tab in them would also shift
+            // the columns.
+            out << TerminalText::visible(model) << '\t' << TerminalText::visible(serial) << '\t'
+                << TerminalText::visible(firmware) << '\t' << TerminalText::visible(uri) << '\t'
+                << TerminalText::visible(interfaceOf(uri)) << '\n';
         }
         out.flush();
         ++heard_;
@@ -77,6 +83,8 @@ int DiscoverCommand::run(const QStringList& arguments)
     parser.setApplicationDescription(
         "Listens for KESP Rovured announcements on every network interface and prints one line\n"
         "per announcement: model, serial number, firmware revision, URI and interface.\n"
+        "Control characters in what a host announces are shown escaped (\\x1b, \\r, \\a, ...), never\n"
+        "sent to the terminal; --json escapes them as JSON does.\n"
         "Exit status: 0 a device was heard, 3 none was heard in time, 2 usage or socket error.");
     parser.addHelpOption();
     const QCommandLineOption timeoutOption("timeout", "Listen for SECONDS (default 10).", "SECONDS", "10");
@@ -94,14 +102,21 @@ int DiscoverCommand::run(const QStringList& arguments)
         std::fputs(qPrintable(parser.helpText()), stdout);
         return ExitStatus::success;
     }
-    bool timeoutOk = false, portOk = false;
-    const double timeout = parser.value(timeoutOption).toDouble(&timeoutOk);
+    bool portOk = false;
+    const auto timeout = SecondsOption::parse(parser.value(timeoutOption));
     const uint port = parser.value(portOption).toUInt(&portOk);
-    if (!timeoutOk || timeout <= 0 || !portOk || port > 65535 || !parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "kesp-cli discover: --timeout takes a positive number of seconds and "
-                             "--port a port number (try --help)\n");
+    if (!timeout) {
+        std::fprintf(stderr, "kesp-cli discover: %s\n", qPrintable(SecondsOption::rule("timeout")));
         return ExitStatus::usage;
     }
+    if (!portOk || port > 65535 || !parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "kesp-cli discover: --port takes a port number, and discover no arguments "
+                             "(try --help)\n");
+        return ExitStatus::usage;
+    }
+    // The link library's lines go through Qt's logging like everywhere else, so its
+    // debug lines stay off unless QT_LOGGING_RULES turns them on.
+    installConnectLogSink();
 
     boost::asio::io_context ioContext;
     ConfigurationDiscovery discovery(ioContext, static_cast<std::uint16_t>(port));
@@ -113,15 +128,14 @@ int DiscoverCommand::run(const QStringList& arguments)
         return ExitStatus::usage;
     }
 
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::milliseconds(static_cast<long long>(timeout * 1000));
+    const auto deadline = std::chrono::steady_clock::now() + *timeout;
     while (discovery.isListening() && std::chrono::steady_clock::now() < deadline)
         ioContext.run_until(deadline);
     discovery.setObserver(nullptr);
 
     if (printer.heard() == 0) {
         std::fprintf(stderr, "kesp-cli discover: no device heard within %g s; is the PC cabled to "
-                             "port 2 and was the configuration button pressed?\n", timeout);
+                             "port 2 and was the configuration button pressed?\n", timeout->count() / 1000.0);
         return ExitStatus::noDevice;
     }
     return ExitStatus::success;

@@ -4,6 +4,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
+#include "TerminalText.h"
 #include "UploadProgress.h"
 
 #include <controller/ConnectionState.h>
@@ -16,8 +17,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +57,38 @@ QString problemText(const FirmwareImage& image, qint64 fileSize)
     return {};
 }
 
+// Reads an image file, looking at its header before the rest: only a regular file whose
+// header is sound and whose size is what the header announces is read whole. A FIFO or
+// a device such as /dev/zero would block or never end; a huge file that is no image
+// must not be read into memory first. Nothing with a message on stderr otherwise.
+std::optional<QByteArray> readImageFile(const QString& fileName)
+{
+    const auto refuse = [&](const QString& why) {
+        std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n", qPrintable(fileName), qPrintable(why));
+        return std::nullopt;
+    };
+    // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
+    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return refuse(QString("cannot read it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    QFile file;
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    struct stat info = {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return refuse("not a regular file");
+    const qint64 fileSize = info.st_size;
+    QByteArray bytes = file.read(FirmwareImage::headerSize);
+    const FirmwareImage header(bytes);
+    if (header.problem() == FirmwareImage::Problem::NotAnImage
+        || header.problem() == FirmwareImage::Problem::DamagedHeader
+        || fileSize != qint64(FirmwareImage::headerSize) + header.dataSize())
+        return refuse(problemText(header, fileSize));
+    bytes += file.read(fileSize - FirmwareImage::headerSize);
+    if (bytes.size() != fileSize)
+        return refuse("it changed while it was read");
+    return bytes;
+}
+
 } // namespace
 
 int FirmwareCommand::run(const QStringList& arguments)
@@ -71,20 +108,18 @@ int FirmwareCommand::run(const QStringList& arguments)
     }
 
     const QString fileName = parser.positionalArguments().first();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "kesp-cli firmware: cannot read %s: %s; nothing was sent\n", qPrintable(fileName),
-                     qPrintable(file.errorString()));
+    const std::optional<QByteArray> read = readImageFile(fileName);
+    if (!read)
         return ExitStatus::usage;
-    }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = *read;
     const FirmwareImage image(bytes);
     if (!image.isValid()) {
         std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n", qPrintable(fileName),
                      qPrintable(problemText(image, bytes.size())));
         return ExitStatus::usage;
     }
-    std::printf("image    %s\nsize     %lld bytes\ncreated  %s\nsha256   %s\n", qPrintable(image.name()),
+    std::printf("image    %s\nsize     %lld bytes\ncreated  %s\nsha256   %s\n",
+                qPrintable(TerminalText::visible(image.name())),
                 static_cast<long long>(image.size()), qPrintable(image.created().toString(Qt::ISODate)),
                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().constData());
     std::fflush(stdout);
@@ -113,7 +148,7 @@ int FirmwareCommand::run(const QStringList& arguments)
     const bool opened = session.api().uploadFirmware(
         fileName,
         [&] {
-            std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(image.name()),
+            std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(TerminalText::visible(image.name())),
                          static_cast<long long>(image.size()));
             elapsed.start();
         },
@@ -127,15 +162,18 @@ int FirmwareCommand::run(const QStringList& arguments)
         session.leave();
         return ExitStatus::usage;
     }
-    // The router answers once it has the whole image; allow for a slow link.
+    // The router answers once it has the whole image; the upload itself may take long
+    // on a slow link. The controller waits for the answer after it only so long
+    // (AnswerDeadlines::firmwareResult), then ends the configuration and the upload fails.
     while (!result && session.connected() && !session.interrupted())
         session.waitWhileConnected(100);
     progress.finish();
 
     if (!result || lost) {
-        std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "
-                             "the firmware was not installed\n");
         session.leave();
+        if (!session.reportFailure())
+            std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "
+                                 "the firmware was not installed\n");
         return ExitStatus::connectionFailed;
     }
     if (!*result) {

@@ -6,6 +6,7 @@
 #include <kesp/ToolVersion.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -25,13 +26,17 @@ const char usage[] =
     "  firmware   check a firmware image and upload it\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
-    "the version.\n";
+    "the version. What goes wrong is said in one line on stderr; the link's own\n"
+    "diagnostics appear with QT_LOGGING_RULES='kesp.*=true'.\n";
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    // The commands say themselves what went wrong, in one line; the controller's and the
+    // link's diagnostics would repeat it in other words. QT_LOGGING_RULES still wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("kesp.*.debug=false\nkesp.*.info=false\nkesp.*.warning=false"));
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.isEmpty() || arguments.first() == "--help" || arguments.first() == "-h") {

@@ -13,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -27,7 +28,10 @@
 
 #include <chrono>
 #include <deque>
+#include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -61,6 +65,30 @@ constexpr std::uint32_t unknownPrimitive = 0x5A5A5A5A; // "ZZZZ"
 // What a device that has not heard a KALV yet waits before it gives up on a client.
 constexpr milliseconds firstKeepAliveWait{10000};
 
+// Answers carry this under --wrong-correlation: no request of the protocol uses it.
+constexpr std::uint32_t wrongCorrelation = 4242;
+
+// The header of one unfragmented, unmasked frame as a server sends it (RFC 6455 5.2),
+// for the faults that write frames past the WebSocket stream, straight onto TLS.
+std::string webSocketFrameHeader(bool binary, std::uint64_t payloadLength)
+{
+    std::string header(1, static_cast<char>(0x80 | (binary ? 0x2 : 0x1)));
+    const auto bigEndian = [&](int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8)
+            header += static_cast<char>((payloadLength >> shift) & 0xFF);
+    };
+    if (payloadLength < 126) {
+        header += static_cast<char>(payloadLength);
+    } else if (payloadLength <= 0xFFFF) {
+        header += static_cast<char>(126);
+        bigEndian(2);
+    } else {
+        header += static_cast<char>(127);
+        bigEndian(8);
+    }
+    return header;
+}
+
 } // namespace
 
 struct DeviceServer::Private
@@ -87,6 +115,15 @@ struct DeviceServer::Private
 // own is pending; the server's map holds it while the WebSocket is open.
 class DeviceServer::Private::Session : public std::enable_shared_from_this<Session>
 {
+    // How a queued message leaves: through the WebSocket stream as a binary or text
+    // message, or in one of the forms the hostile faults ask for.
+    enum class Delivery { binary, text, flood, ping, drip, lie };
+    struct Outgoing
+    {
+        std::shared_ptr<const std::string> bytes; // shared: a flood sends the same one again
+        Delivery how = Delivery::binary;
+    };
+
 public:
     Session(Private& server, tcp::socket socket)
         : server_(server)
@@ -94,6 +131,8 @@ public:
         , keepAlive_(server.io)
         , closeAfter_(server.io)
         , dropAfter_(server.io)
+        , unsolicited_(server.io)
+        , drip_(server.io)
     {
     }
 
@@ -115,6 +154,11 @@ public:
     {
         if (closeSent_ || !open_)
             return;
+        if (muted_) {
+            // After a frame that never ends a close frame would only be more of its payload.
+            drop("drop");
+            return;
+        }
         closeSent_ = true;
         closeCode_ = code;
         if (!writing_)
@@ -196,6 +240,9 @@ private:
             sendJunk();
         if (server_.options.oversizeBytes)
             sendOversize(*server_.options.oversizeBytes);
+        if (server_.options.unsolicitedMs)
+            armUnsolicited();
+        startFlood();
     }
 
     void onControlFrame(websocket::frame_type kind)
@@ -250,7 +297,7 @@ private:
     void answer(const Message& request)
     {
         const SimOptions& options = server_.options;
-        if (options.noAnswer.count(request.primitive))
+        if (flood_ || options.noAnswer.count(request.primitive))
             return;
         auto reply = server_.device.answer(request);
         if (!reply)
@@ -265,12 +312,30 @@ private:
             send(*reply);
     }
 
-    void send(const Message& message)
+    // Every message of the protocol leaves here, in the form the faults ask for.
+    void send(Message message, bool unsolicited = false)
     {
-        if (queue(kesp::connect::frame(message.primitive, message.correlationNumber, message.payload,
-                                       message.status),
-                  true))
-            server_.log.sent(id_, message);
+        const SimOptions& options = server_.options;
+        if (options.wrongCorrelation)
+            message.correlationNumber = wrongCorrelation;
+        std::string bytes = kesp::connect::frame(message.primitive, message.correlationNumber, message.payload,
+                                                 message.status);
+        if (options.lyingLength && !lied_) {
+            lied_ = true;
+            bytes = webSocketFrameHeader(true, *options.lyingLength) + bytes.substr(0, kesp::connect::headerSize);
+            if (queue(std::move(bytes), Delivery::lie))
+                server_.log.sentLyingLength(id_, message, *options.lyingLength, kesp::connect::headerSize);
+            return;
+        }
+        Delivery how = options.textAnswers ? Delivery::text : Delivery::binary;
+        const char* event = options.textAnswers ? "send-text" : "send";
+        if (options.dripMs) {
+            bytes = webSocketFrameHeader(!options.textAnswers, bytes.size()) + bytes;
+            how = Delivery::drip;
+            event = "send-drip";
+        }
+        if (queue(std::move(bytes), how))
+            server_.log.sent(id_, message, event, unsolicited);
     }
 
     void sendDelayed(Message message, milliseconds delay)
@@ -286,18 +351,21 @@ private:
     }
 
     // Queues one message; false once the connection is closing.
-    bool queue(std::string bytes, bool binary)
+    bool queue(std::string bytes, Delivery how)
     {
-        if (!open_ || closeSent_ || closeFrameSeen_)
+        if (!open_ || closeSent_ || closeFrameSeen_ || muted_)
             return false;
-        outgoing_.push_back({std::move(bytes), binary});
+        outgoing_.push_back({std::make_shared<const std::string>(std::move(bytes)), how});
         if (!writing_)
             writeNext();
         return true;
     }
 
+    // One write at a time, in the order queued; a flood refills the queue as it empties.
     void writeNext()
     {
+        if (outgoing_.empty() && flood_ && !closeSent_ && !closeFrameSeen_)
+            outgoing_.push_back(*flood_);
         if (outgoing_.empty()) {
             writing_ = false;
             if (closeSent_)
@@ -305,17 +373,117 @@ private:
             return;
         }
         writing_ = true;
-        ws_.binary(outgoing_.front().binary);
-        ws_.async_write(asio::buffer(outgoing_.front().bytes),
-                        [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                            self->outgoing_.pop_front();
-                            if (ec) {
-                                self->writing_ = false;
-                                self->outgoing_.clear();
-                                return;
-                            }
-                            self->writeNext();
-                        });
+        const Outgoing& next = outgoing_.front();
+        auto done = [self = shared_from_this()](const beast::error_code& ec, std::size_t = 0) {
+            self->written(ec);
+        };
+        switch (next.how) {
+        case Delivery::binary:
+        case Delivery::text:
+        case Delivery::flood:
+            ws_.binary(next.how != Delivery::text);
+            ws_.async_write(asio::buffer(*next.bytes), done);
+            return;
+        case Delivery::ping:
+            ws_.async_ping({}, done);
+            return;
+        case Delivery::drip:
+            dripFrom(0);
+            return;
+        case Delivery::lie:
+            // Past the WebSocket stream: it would never write a frame that lies. What the
+            // frame announces never comes, so nothing can follow it on this connection.
+            asio::async_write(tlsStream(), asio::buffer(*next.bytes),
+                              [self = shared_from_this()](const beast::error_code&, std::size_t) {
+                                  self->muted_ = true;
+                                  self->writing_ = false;
+                                  self->outgoing_.clear();
+                                  if (self->closeSent_)
+                                      self->drop("drop");
+                              });
+            return;
+        }
+    }
+
+    void written(const beast::error_code& ec)
+    {
+        const Delivery how = outgoing_.front().how;
+        outgoing_.pop_front();
+        if (ec) {
+            writing_ = false;
+            outgoing_.clear();
+            return;
+        }
+        if (how == Delivery::flood || how == Delivery::ping)
+            ++floodCount_;
+        writeNext();
+    }
+
+    // A whole frame onto TLS a byte at a time, each its own record, so the client's
+    // reads see one byte each. The WebSocket stream writes nothing meanwhile (we hold
+    // the write turn), so the frames it writes later still start where a frame starts.
+    void dripFrom(std::size_t position)
+    {
+        const auto bytes = outgoing_.front().bytes;
+        if (position == bytes->size()) {
+            written({});
+            return;
+        }
+        asio::async_write(tlsStream(), asio::buffer(bytes->data() + position, 1),
+                          [self = shared_from_this(), position](const beast::error_code& ec, std::size_t) {
+                              if (ec) {
+                                  self->written(ec);
+                                  return;
+                              }
+                              self->drip_.expires_after(milliseconds(*self->server_.options.dripMs));
+                              self->drip_.async_wait([self, position](const beast::error_code& ec) {
+                                  if (ec)
+                                      self->written(ec);
+                                  else
+                                      self->dripFrom(position + 1);
+                              });
+                          });
+    }
+
+    void startFlood()
+    {
+        const SimOptions& options = server_.options;
+        if (options.floodBytes) {
+            Message filler;
+            filler.primitive = unknownPrimitive;
+            filler.payload.assign(*options.floodBytes - kesp::connect::headerSize, 'x');
+            flood_ = Outgoing{std::make_shared<const std::string>(kesp::connect::frame(
+                                  filler.primitive, 0, filler.payload)),
+                              Delivery::flood};
+            server_.log.floodStarted(id_, "frames", *options.floodBytes);
+        } else if (options.pingFlood) {
+            flood_ = Outgoing{nullptr, Delivery::ping};
+            server_.log.floodStarted(id_, "pings", 0);
+        }
+        if (flood_ && !writing_)
+            writeNext();
+    }
+
+    void armUnsolicited()
+    {
+        unsolicited_.expires_after(milliseconds(*server_.options.unsolicitedMs));
+        unsolicited_.async_wait([self = shared_from_this()](const beast::error_code& ec) {
+            if (ec || !self->open_)
+                return;
+            self->sendUnsolicited();
+            self->armUnsolicited();
+        });
+    }
+
+    // The device's own answer to a request that was never made, each kind in turn.
+    void sendUnsolicited()
+    {
+        static constexpr std::uint32_t requests[] = {primitive::SGRQ, primitive::SSCQ, primitive::STRQ,
+                                                     primitive::FURQ};
+        Message request;
+        request.primitive = requests[unsolicitedCount_++ % std::size(requests)];
+        if (auto reply = server_.device.answer(request))
+            send(std::move(*reply), true);
     }
 
     void startClosingHandshake()
@@ -359,11 +527,11 @@ private:
         // (the first 9 bytes of an SGRS), and a frame of a primitive nobody knows with
         // the largest correlation number and status.
         const std::string text = "junk";
-        if (queue(text, false))
+        if (queue(text, Delivery::text))
             server_.log.sentText(id_, text.size());
         const std::string truncated =
             kesp::connect::frame(primitive::SGRS, 0, {}).substr(0, kesp::connect::headerSize - 1);
-        if (queue(truncated, true))
+        if (queue(truncated, Delivery::binary))
             server_.log.sentShort(id_, truncated.size());
         Message unknown;
         unknown.primitive = unknownPrimitive;
@@ -375,7 +543,7 @@ private:
     void sendOversize(std::size_t bytes)
     {
         if (bytes < kesp::connect::headerSize) {
-            if (queue(std::string(bytes, '\0'), true))
+            if (queue(std::string(bytes, '\0'), Delivery::binary))
                 server_.log.sentShort(id_, bytes);
             return;
         }
@@ -406,16 +574,15 @@ private:
         keepAlive_.cancel();
         closeAfter_.cancel();
         dropAfter_.cancel();
+        unsolicited_.cancel();
+        drip_.cancel();
+        if (flood_)
+            server_.log.floodEnded(id_, floodCount_);
         server_.log.closed(id_, closeReason(ec));
         beast::close_socket(beast::get_lowest_layer(ws_));
         server_.sessions.erase(id_); // may be the last reference but one: ours is in the handler
     }
 
-    struct Outgoing
-    {
-        std::string bytes;
-        bool binary = true;
-    };
 
     Private& server_;
     WebSocket ws_;
@@ -425,6 +592,13 @@ private:
     Timer keepAlive_;
     Timer closeAfter_;
     Timer dropAfter_;
+    Timer unsolicited_;
+    Timer drip_;
+    std::optional<Outgoing> flood_;   // what a flood sends again and again
+    std::uint64_t floodCount_ = 0;
+    unsigned unsolicitedCount_ = 0;
+    bool lied_ = false;               // the frame with the lying length went out
+    bool muted_ = false;              // and with it the end of this connection's writing
     unsigned id_ = 0;
     bool open_ = false;
     bool writing_ = false;

@@ -124,7 +124,8 @@ void FrameLog::opened(unsigned id, const std::string& tlsVersion)
     write(",\"event\":\"open\"" + conn(id) + ",\"tls\":" + jsonString(tlsVersion));
 }
 
-void FrameLog::frame(const char* event, unsigned id, const kesp::connect::Message& message)
+void FrameLog::frame(const char* event, unsigned id, const kesp::connect::Message& message,
+                     const std::string& extraFields)
 {
     if (!file_)
         return;
@@ -138,6 +139,7 @@ void FrameLog::frame(const char* event, unsigned id, const kesp::connect::Messag
     // digest of a short text holding a PIN is as good as the PIN.
     if (message.primitive == kesp::connect::primitive::FURQ)
         fields += ",\"sha256\":\"" + Digest::sha256Hex(message.payload) + "\"";
+    fields += extraFields;
     if (logPayloads_)
         fields += ",\"payload\":" + jsonString(message.payload);
     write(fields);
@@ -148,9 +150,26 @@ void FrameLog::received(unsigned id, const kesp::connect::Message& message)
     frame("recv", id, message);
 }
 
-void FrameLog::sent(unsigned id, const kesp::connect::Message& message)
+void FrameLog::sent(unsigned id, const kesp::connect::Message& message, const char* event, bool unsolicited)
 {
-    frame("send", id, message);
+    frame(event, id, message, unsolicited ? ",\"unsolicited\":true" : "");
+}
+
+void FrameLog::sentLyingLength(unsigned id, const kesp::connect::Message& message, std::uint64_t announced,
+                               std::size_t carried)
+{
+    frame("send-lying-length", id, message,
+          ",\"announced\":" + std::to_string(announced) + ",\"carried\":" + std::to_string(carried));
+}
+
+void FrameLog::floodStarted(unsigned id, const char* kind, std::size_t bytes)
+{
+    write(",\"event\":\"flood\"" + conn(id) + ",\"kind\":\"" + kind + "\",\"bytes\":" + std::to_string(bytes));
+}
+
+void FrameLog::floodEnded(unsigned id, std::uint64_t count)
+{
+    write(",\"event\":\"flood-end\"" + conn(id) + ",\"count\":" + std::to_string(count));
 }
 
 void FrameLog::receivedText(unsigned id, std::size_t length)

@@ -27,7 +27,16 @@ public:
     void listening(std::uint16_t port, const std::string& fingerprint);
     void opened(unsigned conn, const std::string& tlsVersion);
     void received(unsigned conn, const kesp::connect::Message& message);
-    void sent(unsigned conn, const kesp::connect::Message& message);
+    // event is "send" for an ordinary binary message, or how the hostile faults sent it
+    // ("send-text", "send-drip"); unsolicited marks an answer nobody asked for.
+    void sent(unsigned conn, const kesp::connect::Message& message, const char* event = "send",
+              bool unsolicited = false);
+    // A frame whose WebSocket length field announces more than it carries.
+    void sentLyingLength(unsigned conn, const kesp::connect::Message& message, std::uint64_t announced,
+                         std::size_t carried);
+    // A flood of "frames" or "pings" begins; it ended after count of them.
+    void floodStarted(unsigned conn, const char* kind, std::size_t bytes);
+    void floodEnded(unsigned conn, std::uint64_t count);
     // Messages that are not frames of the protocol: text, or binary under 10 bytes.
     void receivedText(unsigned conn, std::size_t length);
     void receivedShort(unsigned conn, std::size_t length);
@@ -43,7 +52,8 @@ public:
     static std::string jsonString(std::string_view bytes);
 
 private:
-    void frame(const char* event, unsigned conn, const kesp::connect::Message& message);
+    void frame(const char* event, unsigned conn, const kesp::connect::Message& message,
+               const std::string& extraFields = {});
     void write(const std::string& fields);
 
     std::FILE* file_ = nullptr;

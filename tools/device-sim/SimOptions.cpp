@@ -1,5 +1,6 @@
 #include "SimOptions.h"
 
+#include <connect/Framing.h>
 #include <connect/Protocol.h>
 
 #include <cerrno>
@@ -48,6 +49,9 @@ const char usageText[] =
     "                            handshake), keepalive-timeout, drop (--drop-after),\n"
     "                            close-ignored (--ignore-close, then the client cut the TCP),\n"
     "                            close-timeout (our close frame went unanswered) or lost.\n"
+    "                            The hostile faults add send-drip, send-lying-length, flood\n"
+    "                            (as one begins) and flood-end (with the count sent); an\n"
+    "                            answer nobody asked for is a send with \"unsolicited\":true.\n"
     "\n"
     "Faults (PRIM is a request such as SGRQ; its answer's name means the same):\n"
     "  --no-answer PRIM          never answer PRIM (repeatable)\n"
@@ -63,6 +67,24 @@ const char usageText[] =
     "  --oversize BYTES          after open send one binary message of BYTES bytes\n"
     "  --tls VERSION             accept only TLS VERSION (1.1, 1.2 or 1.3; 1.1 plays an old\n"
     "                            device that a current client refuses)\n"
+    "\n"
+    "Hostile faults (a router gone wrong; a client must survive each):\n"
+    "  --text-answers            send every answer as a text message (the same bytes)\n"
+    "  --wrong-correlation       answer with correlation number 4242, which no request uses\n"
+    "  --unsolicited MS          every MS ms after open send an answer nobody asked for:\n"
+    "                            SGRS (the configuration), SSCS, STRS (a status), FURS in turn\n"
+    "  --flood BYTES             after open send binary messages of BYTES bytes (at least 10:\n"
+    "                            frames of the unknown primitive ZZZZ) back to back, as fast\n"
+    "                            as the connection takes them, and answer nothing\n"
+    "  --ping-flood              after open send WebSocket pings back to back; answer nothing\n"
+    "  --drip MS                 write each answer's whole WebSocket frame straight onto TLS\n"
+    "                            a byte at a time (one TLS record each), MS ms apart\n"
+    "  --lying-length BYTES      the first answer's WebSocket frame announces BYTES payload\n"
+    "                            bytes (at least 11) but carries only its 10-byte header;\n"
+    "                            nothing more is sent on that connection\n"
+    "  Values with control characters or bytes that are not UTF-8 need no option: --config\n"
+    "  and --status-script carry any byte but a line break (a CR only inside a value), and\n"
+    "  --model, --serial and --firmware any but white space.\n"
     "\n"
     "  --exit-with-parent        end when the process that started it ends (for tests, so a\n"
     "                            crashed test leaves no simulator behind)\n"
@@ -160,11 +182,23 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.junk = true;
             continue;
         }
+        if (name == "--text-answers") {
+            options.textAnswers = true;
+            continue;
+        }
+        if (name == "--wrong-correlation") {
+            options.wrongCorrelation = true;
+            continue;
+        }
+        if (name == "--ping-flood") {
+            options.pingFlood = true;
+            continue;
+        }
         static const std::set<std::string> withValue = {
             "--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
             "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
             "--no-answer", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
-            "--tls"};
+            "--tls", "--unsolicited", "--flood", "--drip", "--lying-length"};
         if (!withValue.count(name)) {
             error = name.rfind("--", 0) == 0 ? "unknown option '" + name + "'"
                                              : "unexpected argument '" + name + "'";
@@ -225,6 +259,22 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             if (!parseUnsigned(value, std::numeric_limits<std::uint32_t>::max(), number))
                 return fail("needs a number of bytes");
             options.oversizeBytes = static_cast<std::size_t>(number);
+        } else if (name == "--unsolicited" || name == "--drip") {
+            if (!parseUnsigned(value, maxUnsigned, number) || (name == "--unsolicited" && number == 0))
+                return fail(name == "--unsolicited" ? "needs a positive number of milliseconds"
+                                                    : "needs milliseconds");
+            (name == "--unsolicited" ? options.unsolicitedMs : options.dripMs) =
+                static_cast<unsigned>(number);
+        } else if (name == "--flood") {
+            if (!parseUnsigned(value, std::numeric_limits<std::uint32_t>::max(), number)
+                || number < kesp::connect::headerSize)
+                return fail("needs a number of bytes, at least 10");
+            options.floodBytes = static_cast<std::size_t>(number);
+        } else if (name == "--lying-length") {
+            // The largest length a WebSocket frame can announce: 63 bits.
+            if (!parseUnsigned(value, 0x7FFFFFFFFFFFFFFFull, number) || number <= kesp::connect::headerSize)
+                return fail("needs a number of bytes, at least 11");
+            options.lyingLength = static_cast<std::uint64_t>(number);
         } else if (name == "--tls") {
             if (value != "1.1" && value != "1.2" && value != "1.3")
                 return fail("needs 1.1, 1.2 or 1.3");

@@ -38,6 +38,14 @@ struct SimOptions
     bool junk = false;
     std::optional<std::size_t> oversizeBytes;
     std::string tlsVersion;                       // empty: whatever OpenSSL allows
+    // Hostile peers: answers in the wrong form, answers nobody asked for, floods.
+    bool textAnswers = false;
+    bool wrongCorrelation = false;
+    std::optional<unsigned> unsolicitedMs;
+    std::optional<std::size_t> floodBytes;
+    bool pingFlood = false;
+    std::optional<unsigned> dripMs;
+    std::optional<std::uint64_t> lyingLength;
 
     bool help = false;
     bool version = false;

@@ -12,7 +12,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <cerrno>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,9 +25,13 @@ struct Run
     QString err;
 };
 
-Run runCli(const QStringList& arguments, int timeoutMs = 30000)
+Run runCli(const QStringList& arguments, int timeoutMs = 30000, QByteArray* rawOut = nullptr)
 {
     QProcess process;
+    // As a user runs it: no logging rules of the test environment.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_LOGGING_RULES");
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KESP_CLI), arguments);
     process.closeWriteChannel();
     Run run;
@@ -36,8 +42,12 @@ Run runCli(const QStringList& arguments, int timeoutMs = 30000)
         return run;
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    run.out = QString::fromUtf8(out);
+    run.err = QString::fromUtf8(err);
+    if (rawOut)
+        *rawOut = out + err;
     return run;
 }
 
@@ -114,6 +124,17 @@ private slots:
     void firmwareRefusesDamagedImagesBeforeConnecting_data();
     void firmwareRefusesDamagedImagesBeforeConnecting();
     void firmwareReportsTheRoutersRefusal();
+    void passedAnswerDeadlineEndsTheConfiguration_data();
+    void passedAnswerDeadlineEndsTheConfiguration();
+    void firmwareResultIsWaitedForOnlySoLong();
+    void hostileRouterEndsInBoundedTime_data();
+    void hostileRouterEndsInBoundedTime();
+    void failedConnectionSaysWhy_data();
+    void failedConnectionSaysWhy();
+    void textFromTheRouterIsShownEscaped();
+    void announcementsAreShownEscapedWithoutDebugLines();
+    void smallCommandLineFaultsAreUsageErrors_data();
+    void smallCommandLineFaultsAreUsageErrors();
 };
 
 void KespCliTest::discoverPrintsTheFirstAnnouncementAsJson()
@@ -215,7 +236,7 @@ void KespCliTest::setRefusesInvalidInputBeforeConnecting_data()
     QTest::newRow("unknown key") << "network.lan.mtu=1400" << "not a configuration key";
     QTest::newRow("derived key") << "network.@switch_vlan[0].ports=6t" << "follows network.wan.disabled";
     QTest::newRow("channel") << "wireless.radio0.channel=14" << "auto or a channel from 1 to 11";
-    QTest::newRow("no equals sign") << "network.lan.ipaddr" << "is not KEY=VALUE";
+    QTest::newRow("no equals sign") << "network.lan.ipaddr" << "pair 2 (key network.lan.ipaddr) is not KEY=VALUE";
     QTest::newRow("line feed in a value") << "wireless.radio0_ap.key=12345678\nnetwork.lan.ipaddr=999.1.1.1"
                                           << "control characters";
     QTest::newRow("carriage return in a value") << "network.mobile.password=geheim\r" << "control characters";
@@ -616,6 +637,264 @@ void KespCliTest::firmwareReportsTheRoutersRefusal()
     const Run run = runCli({"firmware", "--yes", "--device", device.uri(), fileName});
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(device.events("send", "FURS").size(), 1);
+}
+
+// The last line on stderr, which a passed deadline or a lost connection must be.
+QString lastLine(const QString& text)
+{
+    return text.trimmed().split('\n').last();
+}
+
+void KespCliTest::passedAnswerDeadlineEndsTheConfiguration_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("configuration read") << QStringList{"--no-answer", "SGRQ"} << QStringList{"get"} << 1
+                                        << "kesp-cli get: the router did not answer the configuration read within 1 s";
+    QTest::newRow("status read") << QStringList{"--no-answer", "STRQ"} << QStringList{"status"} << 1
+                                 << "kesp-cli status: the router did not answer the status request within 1 s";
+    QTest::newRow("write") << QStringList{"--no-answer", "SSCQ"} << QStringList{"set", "dhcp.lan.start=20"} << 1
+                           << "kesp-cli set: the router did not answer the write within 1 s";
+    QTest::newRow("configuration read with status 3")
+        << QStringList{"--status", "SGRQ:3"} << QStringList{"get"} << 1
+        << "kesp-cli get: the router answered the configuration read with status 3";
+    QTest::newRow("status read with status 3")
+        << QStringList{"--status", "STRQ:3"} << QStringList{"status"} << 4
+        << "kesp-cli status: the router answered the status request with status 3";
+}
+
+void KespCliTest::passedAnswerDeadlineEndsTheConfiguration()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    SimulatorProcess device(fault);
+    QVERIFY(device.start());
+    const Run run = runCli(command + QStringList{"--answer-timeout", "1", "--device", device.uri()});
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(run.out.isEmpty());
+    // Said once, after the configuration was ended as "Abbrechen" ends it.
+    QCOMPARE(lastLine(run.err), message);
+    // Besides it only the line that tells the connection was made.
+    QCOMPARE(run.err.trimmed().split('\n').size(), 2);
+    QVERIFY2(run.err.startsWith("connected; router certificate SHA-256 "), qPrintable(run.err));
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.events("close-frame").size(), 1, 5000);
+}
+
+void KespCliTest::firmwareResultIsWaitedForOnlySoLong()
+{
+    SimulatorProcess device({"--no-answer", "FURQ"});
+    QVERIFY(device.start());
+    const QString fileName = writeFile("unanswered.qzw", FirmwareImageBytes::image(QByteArray(1000, 'q')));
+    const Run run = runCli({"firmware", "--yes", "--answer-timeout", "1", "--device", device.uri(), fileName});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(lastLine(run.err).startsWith("kesp-cli firmware: the router gave no result within 1 s after the whole "
+                                          "image had reached it"),
+             qPrintable(run.err));
+    QCOMPARE(device.events("recv", "FURQ").size(), 1);
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
+}
+
+void KespCliTest::hostileRouterEndsInBoundedTime_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");   // the last line on stderr starts with it
+    QTest::addColumn<QString>("output");    // stdout holds it
+
+    const QString noAnswer = "kesp-cli get: the router did not answer the configuration read within 2 s";
+    QTest::newRow("text frames") << QStringList{"--text-answers"} << "get" << 1 << noAnswer << "";
+    QTest::newRow("wrong correlation number") << QStringList{"--wrong-correlation"} << "get" << 1 << noAnswer << "";
+    QTest::newRow("length that lies") << QStringList{"--lying-length", "1000"} << "get" << 1 << noAnswer << "";
+    QTest::newRow("length beyond the client's limit")
+        << QStringList{"--lying-length", "32000001"} << "get" << 1
+        << "kesp-cli get: the connection to the router was lost" << "";
+    // The client refuses the message and closes; whether the deadline or the end of the
+    // closing handshake (behind the rest of the message) comes first depends on timing.
+    QTest::newRow("message beyond the client's limit")
+        << QStringList{"--oversize", "32000001"} << "get" << 1 << "kesp-cli get: the " << "";
+    QTest::newRow("flood of small frames") << QStringList{"--flood", "10"} << "get" << 1 << noAnswer << "";
+    QTest::newRow("flood of the largest messages") << QStringList{"--flood", "32000000"} << "get" << 1 << noAnswer
+                                                   << "";
+    QTest::newRow("ping flood") << QStringList{"--ping-flood"} << "get" << 1 << noAnswer << "";
+    // Survived, and answered all the same.
+    QTest::newRow("text, short and unknown frames") << QStringList{"--junk"} << "get" << 0 << "connected;"
+                                                    << "network.lan.ipaddr=192.168.1.1\n";
+    QTest::newRow("unsolicited answers") << QStringList{"--unsolicited", "20", "--delay", "STRQ:300"} << "status" << 0
+                                         << "connected;" << "Port 2 Status: Verbunden";
+    QTest::newRow("answer dripped a byte at a time") << QStringList{"--drip", "0"} << "get" << 0 << "connected;"
+                                                     << "network.lan.ipaddr=192.168.1.1\n";
+}
+
+void KespCliTest::hostileRouterEndsInBoundedTime()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QString, command);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(QString, output);
+    SimulatorProcess device(fault);
+    QVERIFY(device.start());
+    // Bounded: runCli gives up (and fails the test) after 60 s.
+    const Run run = runCli({command, "--answer-timeout", "2", "--device", device.uri()}, 60000);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(lastLine(run.err).startsWith(message), qPrintable(run.err));
+    QVERIFY2(run.out.contains(output), qPrintable(run.out));
+    if (exitCode == 1 && message.contains("did not answer"))
+        QTRY_COMPARE_WITH_TIMEOUT(device.events("recv", "LCFG").size(), 1, 5000);
+}
+
+void KespCliTest::failedConnectionSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("uri");   // empty: the simulator's
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("TLS 1.1 only") << QStringList{"--tls", "1.1"} << "" << "outdated TLS version";
+    QTest::newRow("upgrade refused") << QStringList{"--refuse-upgrade"} << "" << "refused the connection";
+    QTest::newRow("nobody listening") << QStringList{} << "ended" << "refused the connection";
+    // An address of the discard prefix (RFC 6666): no route leads there.
+    QTest::newRow("no route") << QStringList{} << "wss://[100::1]:5554" << "not reachable";
+}
+
+void KespCliTest::failedConnectionSaysWhy()
+{
+    QFETCH(QStringList, fault);
+    QFETCH(QString, uri);
+    QFETCH(QString, cause);
+    SimulatorProcess device(fault);
+    QVERIFY(device.start());
+    if (uri == "ended") {
+        // The port of a simulator that has ended: nothing listens there any more.
+        uri = device.uri();
+        device.terminate();
+    } else if (uri.isEmpty()) {
+        uri = device.uri();
+    }
+    const Run run = runCli({"get", "--device", uri});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err.trimmed().count('\n'), 0);   // one line
+    QVERIFY2(run.err.startsWith("kesp-cli get: ") && run.err.contains(cause), qPrintable(run.err));
+}
+
+void KespCliTest::textFromTheRouterIsShownEscaped()
+{
+    // What a router could send to take over the technician's terminal: a screen clear,
+    // a window title, a bell, a carriage return, a line turned around, bytes that are
+    // not UTF-8 (the last an unfinished sequence).
+    const QString configuration = writeFile(
+        "hostile.conf", "network.mobile.apn=\x1b[2J\x1b]0;owned\a\n"
+                        "wireless.radio0_ap.ssid=a\rb\xe2\x80\xae\xff\xfe\xc3\n");
+    const QString script = writeFile("hostile.status", "interface.eth0.1.address=\x1b[31m10.0.0.7\n");
+    SimulatorProcess device({"--config", configuration, "--status-script", script});
+    QVERIFY(device.start());
+
+    QByteArray raw;
+    const Run get = runCli({"get", "--device", device.uri()}, 30000, &raw);
+    QCOMPARE(get.exitCode, 0);
+    QVERIFY2(get.out.contains("network.mobile.apn=\\x1b[2J\\x1b]0;owned\\a\n"), qPrintable(get.out));
+    QVERIFY2(get.out.contains(QString("wireless.radio0_ap.ssid=a\\rb\\u{202E}") + QString(3, QChar(0xFFFD)) + "\n"),
+             qPrintable(get.out));
+    // Not one control byte but the line ends reached the terminal.
+    for (const char c : raw)
+        QVERIFY2((static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) || c == '\n', qPrintable(get.out));
+
+    // JSON escapes as JSON does, and stays JSON.
+    const Run json = runCli({"get", "--json", "--device", device.uri()});
+    QCOMPARE(json.exitCode, 0);
+    QJsonParseError error{};
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(object.value("network.mobile.apn").toString(), QString("\x1b[2J\x1b]0;owned\a"));
+    QCOMPARE(object.value("wireless.radio0_ap.ssid").toString(),
+             QString("a\rb") + QChar(0x202E) + QString(3, QChar(0xFFFD)));
+
+    const Run status = runCli({"status", "--device", device.uri()}, 30000, &raw);
+    QCOMPARE(status.exitCode, 0);
+    QVERIFY2(status.out.contains("\\x1b[31m10.0.0.7"), qPrintable(status.out));
+    QVERIFY2(!raw.contains('\x1b'), qPrintable(status.out));
+
+    // The old value of a change is the router's too.
+    const Run set = runCli({"set", "--device", device.uri(), "network.mobile.apn=web"}, 30000, &raw);
+    QCOMPARE(set.exitCode, 0);
+    QVERIFY2(set.out.contains("network.mobile.apn: \\x1b[2J\\x1b]0;owned\\a -> web\n"), qPrintable(set.out));
+    QVERIFY(!raw.contains('\x1b') && !raw.contains('\a'));
+}
+
+void KespCliTest::announcementsAreShownEscapedWithoutDebugLines()
+{
+    const quint16 port = freeUdpPort();
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QT_LOGGING_RULES");
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(KESP_CLI), {"discover", "--first", "--port", QString::number(port)});
+    QVERIFY(cli.waitForStarted());
+    QUdpSocket sender;
+    QTRY_VERIFY_WITH_TIMEOUT((sender.writeDatagram("HGUA \x1b[2J\x1b]0;owned\a KR\b7 2.0.0\x9b", QHostAddress::LocalHostIPv6,
+                                                   port),
+                              cli.state() == QProcess::NotRunning),
+                             10000);
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray out = cli.readAllStandardOutput();
+    QVERIFY2(out.startsWith("\\x1b[2J\\x1b]0;owned\\a\tKR\\b7\t2.0.0\xef\xbf\xbd\t"), out.constData());
+    QVERIFY(!out.contains('\x1b') && !out.contains('\b') && !out.contains('\a'));
+    // With logging left as it is, discovery says nothing but what it heard.
+    QCOMPARE(cli.readAllStandardError(), QByteArray());
+}
+
+void KespCliTest::smallCommandLineFaultsAreUsageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("secret");   // never on stderr
+
+    const QStringList device{"--device", "wss://[::1]:9"};
+    for (const char* value : {"nan", "inf", "1e300", "-1", "0"}) {
+        QTest::addRow("--timeout %s", value) << QStringList{"get", "--timeout", value} + device
+                                             << "kesp-cli get: --timeout takes a number of seconds from 0.001 to 86400"
+                                             << "";
+        QTest::addRow("--answer-timeout %s", value)
+            << QStringList{"status", "--answer-timeout", value} + device
+            << "kesp-cli status: --answer-timeout takes a number of seconds from 0.001 to 86400" << "";
+    }
+    QTest::newRow("discover --timeout nan") << QStringList{"discover", "--timeout", "nan"}
+                                            << "kesp-cli discover: --timeout takes a number of seconds" << "";
+    QTest::newRow("firmware /dev/zero") << QStringList{"firmware", "--yes", "/dev/zero"} + device
+                                        << "kesp-cli firmware: /dev/zero: not a regular file; nothing was sent" << "";
+    QTest::newRow("firmware FIFO") << QStringList{"firmware", "--yes", "FIFO"} + device
+                                   << ": not a regular file; nothing was sent" << "";
+    QTest::newRow("key:VALUE of a secret") << QStringList{"set", "wireless.radio0_ap.key:Geheim-4711"} + device
+                                           << "kesp-cli set: pair 1 (key wireless.radio0_ap.key) is not KEY=VALUE"
+                                           << "Geheim-4711";
+    QTest::newRow("PIN alone") << QStringList{"set", "dhcp.lan.start=20", "4711"} + device
+                               << "kesp-cli set: pair 2 is not KEY=VALUE" << "4711";
+    QTest::newRow("ws://") << QStringList{"get", "--device", "ws://[::1]:5554"}
+                           << "kesp-cli get: kesp-cli speaks only wss://" << "";
+    QTest::newRow("http://") << QStringList{"leave", "--device", "http://[::1]:5554"}
+                             << "kesp-cli leave: kesp-cli speaks only wss://" << "";
+}
+
+void KespCliTest::smallCommandLineFaultsAreUsageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QString, secret);
+    const int fifo = arguments.indexOf("FIFO");
+    if (fifo >= 0) {
+        const QString path = files.filePath("image.fifo");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 || errno == EEXIST);
+        arguments[fifo] = path;
+    }
+    const Run run = runCli(arguments, 10000);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    if (!secret.isEmpty())
+        QVERIFY2(!run.err.contains(secret), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(KespCliTest)
