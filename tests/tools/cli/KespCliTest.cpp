@@ -381,14 +381,15 @@ void KespCliTest::statusWatchJsonPrintsOneTimedObjectPerLine()
     QVERIFY(device.start());
     QProcess watch;
     watch.start(QStringLiteral(KESP_CLI), {"status", "--watch", "--json", "--device", device.uri()});
-    QTRY_VERIFY_WITH_TIMEOUT(device.events("recv", "STRQ").size() >= 3, 15000);
-    // The third answer may still be on its way to stdout.
-    QTRY_VERIFY_WITH_TIMEOUT(watch.bytesAvailable() > 0 && device.events("send", "STRS").size() >= 3, 5000);
+    // Three readings printed, not merely answered: on a busy machine the third answer
+    // may still be on its way to stdout when the router has sent it.
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += watch.readAllStandardOutput()).count('\n') >= 3, 20000);
     ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
     QVERIFY(watch.waitForFinished(10000));
     QCOMPARE(watch.exitCode(), 0);
 
-    const QList<QByteArray> lines = watch.readAllStandardOutput().split('\n');
+    const QList<QByteArray> lines = (output + watch.readAllStandardOutput()).split('\n');
     QCOMPARE(lines.last(), QByteArray());   // every line ended, the last one too
     QVERIFY2(lines.size() - 1 >= 3, qPrintable(QString::number(lines.size() - 1)));
     QDateTime previous;
