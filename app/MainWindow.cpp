@@ -232,32 +232,36 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
         const QString ended = tr("Die Konfiguration wurde beendet.");
         const QString again = tr("Prüfen Sie das Kabel zwischen PC und Port 2 des Geräts, warten Sie, bis das Gerät "
                                  "bereit ist, und drücken Sie dann erneut seine Konfigurationstaste.");
+        const auto request = static_cast<std::uint32_t>(detail);
+        if (request == primitive::FURQ) {
+            // The image left; whether the router took it is unknown, which matters more
+            // than the configuration having ended.
+            uploadFailureTold = true;
+            tellProblem(tr("Das Gerät antwortet nicht"),
+                        tr("Das Gerät antwortet nicht: Es hat das Ergebnis der Firmware-Übertragung nicht gemeldet. "
+                           "Ob es die neue Firmware installiert, ist nicht sicher.\n\nTrennen Sie das Gerät nicht "
+                           "vom Strom. Warten Sie einige Minuten und drücken Sie dann erneut seine "
+                           "Konfigurationstaste: Das Konfigurationstool zeigt die installierte Version."));
+            return;
+        }
         QString text;
-        switch (static_cast<std::uint32_t>(detail)) {
+        switch (request) {
         case primitive::SGRQ:
-            text = tr("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig gesendet.") + ' ' + ended
-                + "\n\n" + again;
+            text = tr("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig gesendet.");
             break;
         case primitive::STRQ:
-            text = tr("Das Gerät antwortet nicht: Es hat seinen Status nicht rechtzeitig gemeldet.") + ' ' + ended
-                + "\n\n" + again;
+            text = tr("Das Gerät antwortet nicht: Es hat seinen Status nicht rechtzeitig gemeldet.");
             break;
         case primitive::SSCQ:
-            text = tr("Das Gerät antwortet nicht: Es hat das Speichern der Änderungen nicht rechtzeitig bestätigt.")
-                + ' ' + ended + "\n\n" + again + ' '
-                + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
-            break;
-        case primitive::FURQ:
-            uploadFailureTold = true;
-            text = tr("Das Gerät antwortet nicht: Es hat das Ergebnis der Firmware-Übertragung nicht gemeldet. Ob es "
-                      "die neue Firmware installiert, ist nicht sicher.\n\nTrennen Sie das Gerät nicht vom Strom. "
-                      "Warten Sie einige Minuten und drücken Sie dann erneut seine Konfigurationstaste: Das "
-                      "Konfigurationstool zeigt die installierte Version.");
+            text = tr("Das Gerät antwortet nicht: Es hat das Speichern der Änderungen nicht rechtzeitig bestätigt.");
             break;
         default:
-            text = tr("Das Gerät antwortet nicht.") + ' ' + ended + "\n\n" + again;
+            text = tr("Das Gerät antwortet nicht.");
             break;
         }
+        text += ' ' + ended + "\n\n" + again;
+        if (request == primitive::SSCQ)
+            text += ' ' + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
         tellProblem(tr("Das Gerät antwortet nicht"), text);
         return;
     }

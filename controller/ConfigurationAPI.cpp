@@ -311,12 +311,8 @@ bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const Q
     const auto number = static_cast<std::uint32_t>(correlationNumber);
     if (!client->sendRequest(request, number, payload.toUtf8().toStdString()))
         return false;
-    if (const std::uint32_t answer = answerTo(request)) {
-        const std::chrono::milliseconds wait = request == kesp::connect::primitive::SGRQ ? deadlines_.configurationRead
-            : request == kesp::connect::primitive::STRQ                                 ? deadlines_.statusRead
-                                                                                         : deadlines_.write;
-        awaited.push_back({answer, number, request, std::chrono::steady_clock::now() + wait});
-    }
+    if (const std::uint32_t answer = answerTo(request))
+        awaited.push_back({answer, number, request, std::chrono::steady_clock::now() + deadlines_.forRequest(request)});
     return true;
 }
 
@@ -412,7 +408,7 @@ void ConfigurationAPI::reportUploadProgress()
         // The router checks the image before it answers; the wait starts now.
         awaited.push_back({kesp::connect::primitive::FURS, kesp::connect::correlation::FURQ,
                            kesp::connect::primitive::FURQ,
-                           std::chrono::steady_clock::now() + deadlines_.firmwareResult});
+                           std::chrono::steady_clock::now() + deadlines_.forRequest(kesp::connect::primitive::FURQ)});
     }
     emit firmwareUploadProgress(static_cast<qint64>(sent), static_cast<qint64>(uploadSize));
 }
@@ -463,15 +459,17 @@ void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, s
     // What nobody waits for is dropped here, before it is copied or queued: an
     // unsolicited SGRS must never overwrite the user's edits, a FURS counts only while
     // an upload waits for it, and a router flooding us cannot fill the queue.
-    const bool uploadWaits = bool(pendingFinished);
-    if (primitive == kesp::connect::primitive::FURS ? !uploadWaits : !awaitedAnswer(primitive, correlationNumber)) {
+    // A FURS counts while the upload waits, even before the image has left in full and
+    // its deadline began; taking it ends that deadline too.
+    bool awaitedNow = awaitedAnswer(primitive, correlationNumber);
+    if (primitive == kesp::connect::primitive::FURS)
+        awaitedNow = bool(pendingFinished);
+    if (!awaitedNow) {
         qCDebug(kespController).noquote() << "dropped an answer nobody waits for:"
                                           << QString::fromStdString(kesp::connect::primitiveName(primitive))
                                           << "correlation" << correlationNumber << "status" << status;
         return;
     }
-    if (primitive == kesp::connect::primitive::FURS)
-        awaitedAnswer(primitive, correlationNumber);
     Event event(Event::Response, clientGeneration);
     event.primitive = primitive;
     event.correlationNumber = correlationNumber;

@@ -227,14 +227,13 @@ void DeviceSession::onLinkProblem(ConfigurationAPI::LinkProblem problem, int det
         if (request == primitive::FURQ) {
             linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
                                    "whether it installs the image is not known")
-                               .arg(inSeconds(deadlines_.firmwareResult));
+                               .arg(inSeconds(deadlines_.forRequest(request)));
             break;
         }
-        const auto [what, wait] =
-            request == primitive::SGRQ   ? std::pair("the configuration read", deadlines_.configurationRead)
-            : request == primitive::STRQ ? std::pair("the status request", deadlines_.statusRead)
-                                         : std::pair("the write", deadlines_.write);
-        linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(wait));
+        const char* what = request == primitive::SGRQ   ? "the configuration read"
+                           : request == primitive::STRQ ? "the status request"
+                                                        : "the write";
+        linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(deadlines_.forRequest(request)));
         break;
     }
     case ConfigurationAPI::LinkProblem::OutdatedTls:
