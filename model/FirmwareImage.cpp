@@ -1,6 +1,6 @@
 #include "model/FirmwareImage.h"
 
-#include <zlib.h>
+#include "model/Crc32.h"
 
 namespace {
 
@@ -8,14 +8,6 @@ quint32 bigEndian(const char* bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes);
     return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
-}
-
-// The CRC-32 of the image format (IEEE, reflected), zlib's: it takes several bytes a
-// step where a byte-wise table takes one, and an image of tens of MB is checked whole
-// before it is sent.
-quint32 crc32(const char* data, std::size_t size)
-{
-    return quint32(crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), size));
 }
 
 // Offsets in the header.
@@ -40,7 +32,7 @@ FirmwareImage::FirmwareImage(const QByteArray& bytes)
     QByteArray header = bytes.left(headerSize);
     const quint32 headerCrc = bigEndian(header.constData() + headerCrcAt);
     header.replace(headerCrcAt, 4, QByteArray(4, '\0'));
-    if (crc32(header.constData(), headerSize) != headerCrc) {
+    if (Crc32::of(header.constData(), headerSize) != headerCrc) {
         problem_ = Problem::DamagedHeader;
         return;
     }
@@ -53,7 +45,7 @@ FirmwareImage::FirmwareImage(const QByteArray& bytes)
         problem_ = Problem::WrongLength;
         return;
     }
-    if (crc32(bytes.constData() + headerSize, dataSize_) != bigEndian(bytes.constData() + dataCrcAt))
+    if (Crc32::of(bytes.constData() + headerSize, dataSize_) != bigEndian(bytes.constData() + dataCrcAt))
         problem_ = Problem::DamagedData;
 }
 
