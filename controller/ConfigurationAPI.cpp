@@ -40,7 +40,8 @@ const char* const Connected = ConnectionState::connected;
 constexpr int busyPumpIntervalMs = 5;
 constexpr int quietPumpIntervalMs = 25;
 constexpr int quietAfterIdlePolls = 40;
-// The longest the GUI thread waits for the socket in one tick while an image leaves.
+// The longest the GUI thread waits for the socket in one tick while an image leaves
+// or its result is awaited.
 constexpr std::chrono::milliseconds uploadSlice{10};
 // Otherwise each tick runs ready handlers for at most this long. A router that sends
 // faster than we read always has another handler ready; without a bound the window
@@ -319,13 +320,10 @@ bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const Q
 void ConfigurationAPI::timerEvent(QTimerEvent*)
 {
     ioService.restart();
-    if (uploadMessage != 0) {
-        // While an image leaves, each tick waits for the socket instead of polling it:
-        // between polls a few ms apart the socket would drain and stand idle, which
-        // cost a third of the throughput. The GUI still gets its turn between ticks.
-        ioService.run_for(uploadSlice);
+    if (uploadMessage != 0 || pendingFinished) {
+        waitForSocket();
         reportUploadProgress();
-        setPumpInterval(uploadMessage != 0 ? 0 : busyPumpIntervalMs);
+        setPumpInterval(uploadMessage != 0 || pendingFinished ? 0 : busyPumpIntervalMs);
         checkAnswerDeadlines();
         return;
     }
@@ -335,6 +333,19 @@ void ConfigurationAPI::timerEvent(QTimerEvent*)
         setPumpInterval(quietPumpIntervalMs);
     reportUploadProgress();
     checkAnswerDeadlines();
+}
+
+void ConfigurationAPI::waitForSocket()
+{
+    // While an image leaves and its result is awaited, each tick waits for the socket
+    // instead of polling it: between polls a few ms apart the socket would drain and
+    // stand idle, which cost a third of the throughput. The tick ends as soon as it has
+    // queued an event, so the router's result does not sit out the slice; the GUI gets
+    // its turn between ticks.
+    const auto end = std::chrono::steady_clock::now() + uploadSlice;
+    const std::size_t queued = events.size();
+    while (events.size() == queued && ioService.run_one_until(end) > 0) {
+    }
 }
 
 std::size_t ConfigurationAPI::runSlice()
