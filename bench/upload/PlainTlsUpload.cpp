@@ -16,7 +16,7 @@
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
-UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size)
+UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size, Writing writing)
 {
     UploadResult result;
     try {
@@ -37,12 +37,23 @@ UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName,
             return result;
         const Clock::time_point sentAt = Clock::now();
         const double cpuAtSend = ProcessTimes::self();
-        asio::write(stream, asio::buffer(message));
+        if (writing == Writing::Blocking) {
+            asio::write(stream, asio::buffer(message));
+        } else {
+            // What an event-driven sender such as ours pays on top: every TLS record
+            // goes out through a handler of the io_context.
+            boost::system::error_code written;
+            asio::async_write(stream, asio::buffer(message),
+                              [&](const boost::system::error_code& ec, std::size_t) { written = ec; });
+            io.run();
+            if (written)
+                throw boost::system::system_error(written);
+        }
         char answer = 1;
         asio::read(stream, asio::buffer(&answer, 1));
         const Clock::time_point answeredAt = Clock::now();
         result.cpuSeconds = ProcessTimes::self() - cpuAtSend;
-    result.peakGrowth = probe.peakGrowth();
+        result.peakGrowth = probe.peakGrowth();
         result.peakResetWorked = probe.resetWorked();
         result.seconds = std::chrono::duration<double>(answeredAt - sentAt).count();
         result.ok = answer == 0;

@@ -26,8 +26,10 @@ bool readImage(const std::string& fileName, char* out, std::size_t size);
 UploadResult uploadWithSendRequest(const std::string& uri, const std::string& fileName, std::size_t size);
 // ConfigurationClient::sendFramed with the image read behind room for the header.
 UploadResult uploadWithSendFramed(const std::string& uri, const std::string& fileName, std::size_t size);
-// A plain TLS stream to TlsSink, no WebSocket: the practical limit.
-UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size);
+// A plain TLS stream to TlsSink, no WebSocket: the practical limit. Written with one
+// blocking write, or asynchronously on an io_context as an event-driven program must.
+enum class Writing { Blocking, Asynchronous };
+UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size, Writing writing);
 // Boost.Beast's WebSocket client with its default settings, as a user would write it.
 UploadResult uploadWithBeast(std::uint16_t port, const std::string& fileName, std::size_t size);
 // The whole firmware procedure: ConfigurationAPI::uploadFirmware from the file,

@@ -1,13 +1,15 @@
 // Upload throughput, sender CPU and memory: one firmware-sized image sent through
 // ConfigurationClient (sendRequest and sendFramed), through the whole firmware procedure
 // of ConfigurationAPI from a file, with Boost.Beast's WebSocket client as a user would
-// write it, and over a plain TLS stream, the practical limit. The first table measures
-// the senders: every WebSocket sender goes to a sink of ours that reads frames without
-// unmasking them, the plain stream to a plain TLS sink of the same cost, so the
-// receiver is not what is measured. The second table sends the same to the simulated
-// router, whose receive path costs far more. Each sender runs in a child process of its
-// own so its peak memory is its own; the figures are medians (speed, CPU) and maxima
-// (memory) over the runs.
+// write it, and over a plain TLS stream, the practical limit, written once with one
+// blocking write and once asynchronously, as every sender of ours must write since it
+// shares the program's event loop. The first table measures the senders: every
+// WebSocket sender goes to a sink of ours that reads frames without unmasking them,
+// the plain stream to a plain TLS sink of the same cost, so the receiver is not what
+// is measured. The second table sends the same to the simulated router, whose receive
+// path costs far more. Each sender runs in a child process of its own so its peak
+// memory is its own; the figures are medians (speed, CPU) and maxima (memory) over the
+// runs.
 
 #include "TlsSink.h"
 #include "WebSocketSink.h"
@@ -47,12 +49,13 @@ const Variant variants[] = {
     {"procedure", "ConfigurationAPI::uploadFirmware (from file)"},
     {"beast", "Boost.Beast WebSocket client"},
     {"tls", "plain TLS stream (no WebSocket)"},
+    {"tls-async", "plain TLS stream, written asynchronously"},
 };
 
 int usage()
 {
     std::cerr << "usage: bench-upload [--size MIB] [--runs N] [--only SENDER]\n"
-                 "senders: request, framed, procedure, beast, tls\n";
+                 "senders: request, framed, procedure, beast, tls, tls-async\n";
     return 2;
 }
 
@@ -106,7 +109,9 @@ int runChild(const std::string& variant, const std::string& target, const std::s
     else if (variant == "beast")
         result = uploadWithBeast(port, fileName, size);
     else if (variant == "tls")
-        result = uploadOverPlainTls(port, fileName, size);
+        result = uploadOverPlainTls(port, fileName, size, Writing::Blocking);
+    else if (variant == "tls-async")
+        result = uploadOverPlainTls(port, fileName, size, Writing::Asynchronous);
     else
         return usage();
     std::cout << "result ok=" << result.ok << " seconds=" << result.seconds << " cpu=" << result.cpuSeconds
@@ -234,7 +239,7 @@ int main(int argc, char** argv)
             const std::string name = variant.name;
             if (!only.empty() && name != only)
                 continue;
-            const bool plain = name == "tls";
+            const bool plain = name == "tls" || name == "tls-async";
             const std::string sinkPort = std::to_string(plain ? tlsSink.port() : webSocketSink.port());
             if (!runVariant(directory + "/bench-upload", name, sinkPort, fileName, size, sinkCpu, toSink[name])) {
                 std::cerr << "upload: " << name << " to the sink failed in run " << run + 1 << '\n';
@@ -280,15 +285,22 @@ int main(int argc, char** argv)
                 "over the whole connection; peak: highest growth of the sender's resident set above its size "
                 "before the image was read, as a multiple of the image\n");
     const double tlsCpu = median(toSink["tls"].senderCpu);
+    std::printf("to the plain TLS stream written asynchronously: the procedure %.2f of its throughput at "
+                "%.2fx its CPU\n",
+                ratio(mbps(toSink, "procedure"), mbps(toSink, "tls-async")),
+                ratio(median(toSink["procedure"].senderCpu), median(toSink["tls-async"].senderCpu)));
     std::printf("to the simulator: sendRequest %.2f of Beast's throughput, the procedure %.2f\n",
                 ratio(mbps(toSimulator, "request"), mbps(toSimulator, "beast")),
                 ratio(mbps(toSimulator, "procedure"), mbps(toSimulator, "beast")));
     std::printf("upload procedure_vs_tls=%.2f procedure_cpu_x=%.2f request_vs_tls=%.2f peak_x=%.2f "
-                "framed_vs_tls=%.2f beast_vs_tls=%.2f request_cpu_x=%.2f request_peak_x=%.2f\n",
+                "framed_vs_tls=%.2f beast_vs_tls=%.2f request_cpu_x=%.2f request_peak_x=%.2f "
+                "async_tls_vs_tls=%.2f async_tls_cpu_x=%.2f\n",
                 ratio(mbps(toSink, "procedure"), mbps(toSink, "tls")),
                 ratio(median(toSink["procedure"].senderCpu), tlsCpu),
                 ratio(mbps(toSink, "request"), mbps(toSink, "tls")), peakX(toSink, "procedure"),
                 ratio(mbps(toSink, "framed"), mbps(toSink, "tls")), ratio(mbps(toSink, "beast"), mbps(toSink, "tls")),
-                ratio(median(toSink["request"].senderCpu), tlsCpu), peakX(toSink, "request"));
+                ratio(median(toSink["request"].senderCpu), tlsCpu), peakX(toSink, "request"),
+                ratio(mbps(toSink, "tls-async"), mbps(toSink, "tls")),
+                ratio(median(toSink["tls-async"].senderCpu), tlsCpu));
     return allOk ? 0 : 1;
 }
