@@ -321,9 +321,9 @@ void ConfigurationAPI::timerEvent(QTimerEvent*)
 {
     ioService.restart();
     if (uploadMessage != 0 || pendingFinished) {
-        waitForSocket();
+        const bool stillWorking = waitForSocket();
         reportUploadProgress();
-        setPumpInterval(uploadMessage != 0 || pendingFinished ? 0 : busyPumpIntervalMs);
+        setPumpInterval(stillWorking && (uploadMessage != 0 || pendingFinished) ? 0 : busyPumpIntervalMs);
         checkAnswerDeadlines();
         return;
     }
@@ -335,7 +335,7 @@ void ConfigurationAPI::timerEvent(QTimerEvent*)
     checkAnswerDeadlines();
 }
 
-void ConfigurationAPI::waitForSocket()
+bool ConfigurationAPI::waitForSocket()
 {
     // While an image leaves and its result is awaited, each tick waits for the socket
     // instead of polling it: between polls a few ms apart the socket would drain and
@@ -346,6 +346,9 @@ void ConfigurationAPI::waitForSocket()
     const std::size_t queued = events.size();
     while (events.size() == queued && ioService.run_one_until(end) > 0) {
     }
+    // Out of work (the link has ended): there is nothing to wait for, and a 0 ms timer
+    // would spin.
+    return !ioService.stopped();
 }
 
 std::size_t ConfigurationAPI::runSlice()

@@ -148,7 +148,7 @@ private:
     void flushBeforeShutdown();
     void listenAgain();
     std::size_t runSlice();
-    void waitForSocket();
+    bool waitForSocket();
     bool awaitedAnswer(std::uint32_t primitive, std::uint32_t correlationNumber);
     void checkAnswerDeadlines();
     void pumpBusy();
