@@ -30,6 +30,24 @@ inline constexpr std::uint32_t LCFG = 0;
 inline constexpr std::uint32_t FURQ = 0;
 } // namespace correlation
 
+// The answer the device gives to a request; 0 for one it never answers (LCFG, KALV).
+// The answer carries the request's correlation number.
+constexpr std::uint32_t answerTo(std::uint32_t request)
+{
+    switch (request) {
+    case primitive::SGRQ:
+        return primitive::SGRS;
+    case primitive::SSCQ:
+        return primitive::SSCS;
+    case primitive::STRQ:
+        return primitive::STRS;
+    case primitive::FURQ:
+        return primitive::FURS;
+    default:
+        return 0;
+    }
+}
+
 inline constexpr std::uint16_t devicePort = 5554;
 
 // A KALV carries, in its correlation number, how long the device is to wait for the

@@ -99,22 +99,6 @@ QString text(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-// The answer a request waits for; 0 for one that is never answered (LCFG, KALV).
-std::uint32_t answerTo(std::uint32_t request)
-{
-    namespace primitive = kesp::connect::primitive;
-    switch (request) {
-    case primitive::SGRQ:
-        return primitive::SGRS;
-    case primitive::STRQ:
-        return primitive::STRS;
-    case primitive::SSCQ:
-        return primitive::SSCS;
-    default:
-        return 0;
-    }
-}
-
 ConfigurationAPI::LinkProblem problemOf(kesp::connect::ConfigurationClient::Failure failure)
 {
     using Failure = kesp::connect::ConfigurationClient::Failure;
@@ -312,7 +296,7 @@ bool ConfigurationAPI::sendRequest(int primitive, int correlationNumber, const Q
     const auto number = static_cast<std::uint32_t>(correlationNumber);
     if (!client->sendRequest(request, number, payload.toUtf8().toStdString()))
         return false;
-    if (const std::uint32_t answer = answerTo(request))
+    if (const std::uint32_t answer = kesp::connect::answerTo(request))
         awaited.push_back({answer, number, request, std::chrono::steady_clock::now() + deadlines_.forRequest(request)});
     return true;
 }
@@ -471,10 +455,9 @@ void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, s
                                           const std::string& payload)
 {
     // What nobody waits for is dropped here, before it is copied or queued: an
-    // unsolicited SGRS must never overwrite the user's edits, a FURS counts only while
-    // an upload waits for it, and a router flooding us cannot fill the queue.
-    // A FURS counts while the upload waits, even before the image has left in full and
-    // its deadline began; taking it ends that deadline too.
+    // unsolicited SGRS must never overwrite the user's edits, and a router flooding us
+    // cannot fill the queue. A FURS counts while an upload waits for it, even before the
+    // image has left in full and its deadline began; taking it ends that deadline too.
     bool awaitedNow = awaitedAnswer(primitive, correlationNumber);
     if (primitive == kesp::connect::primitive::FURS)
         awaitedNow = bool(pendingFinished);

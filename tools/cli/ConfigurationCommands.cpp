@@ -77,7 +77,7 @@ void printStatus(const ConfigurationMap& status, bool json)
 
 std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
 {
-    const auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {}, primitive::SGRS);
+    const auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {});
     if (!answer)
         return std::nullopt;
     if (answer->status != 0) {
@@ -110,7 +110,7 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
                     const ConfigurationMap& requested, bool showSecrets)
 {
     const QString payload = ConfigurationPayload::changedPairs(before, requested);
-    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload, primitive::SSCS))
+    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload))
         return ExitStatus::connectionFailed;
     const auto after = readConfiguration(session);
     if (!after)
@@ -252,7 +252,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
 
     return withSession(session, [&] {
         do {
-            const auto answer = session.request(primitive::STRQ, correlation::STRQ, {}, primitive::STRS);
+            const auto answer = session.request(primitive::STRQ, correlation::STRQ, {});
             if (!answer)
                 return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
             if (answer->status != 0) {

@@ -198,8 +198,9 @@ int DeviceSession::admit(const QString& firmwareRevision) const
 }
 
 std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                                            const QString& payload, std::uint32_t answerPrimitive)
+                                                            const QString& payload)
 {
+    const std::uint32_t answerPrimitive = kesp::connect::answerTo(primitive);
     std::optional<Answer> answer;
     const auto connection = QObject::connect(
         api_.get(), &ConfigurationAPI::responseReceived, this,

@@ -36,12 +36,12 @@ public:
 
     // Connects; 0 when connected, otherwise the exit status after a message.
     int open();
-    // Sends a request and waits for the answer of the given primitive and correlation
-    // number. Nothing when the connection ended, among other reasons because the
+    // Sends a request and waits for its answer (the protocol's answer primitive, the
+    // request's correlation number). Nothing when the connection ended, among other reasons because the
     // controller gave up on an answer that did not come in time and ended the
     // configuration (both kept for reportFailure), or when interrupted() is set.
     std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                  const QString& payload, std::uint32_t answerPrimitive);
+                                  const QString& payload);
 
     // Keeps why the command failed; the first reason counts.
     void fail(const QString& why);
