@@ -3,17 +3,15 @@
 #include "DeviceUri.h"
 #include "Framing.h"
 #include "Log.h"
-#include "MeteredStream.h"
 #include "Protocol.h"
+#include "WebSocketChannel.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <boost/beast/websocket/stream.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/websocket/error.hpp>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -36,9 +34,6 @@ using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 namespace {
-
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-using WebSocket = websocket::stream<MeteredStream<TlsStream>>;
 
 // Each stage of an attempt (TCP connect, TLS handshake, opening handshake) gets this long.
 constexpr auto stageTimeout = 5000ms;
@@ -191,7 +186,7 @@ public:
             // abandoned_ and fails too. Either way the end is reported once.
             abandoned_ = true;
             resolver_.cancel();
-            beast::close_socket(beast::get_lowest_layer(ws_));
+            ws_.transport().closeSocket();
             return;
         case State::Open:
             state_ = State::Closing;
@@ -221,7 +216,7 @@ public:
         if (!writing_)
             return progress;
         const std::uint64_t size = queue_.front().size();
-        const std::uint64_t handed = ws_.next_layer().bytesWritten() - writtenBefore_;
+        const std::uint64_t handed = ws_.transport().bytesWritten() - writtenBefore_;
         const std::uint64_t header = clientFrameHeaderSize(size);
         progress.message = queued_ - queue_.size() + 1;
         progress.size = size;
@@ -264,10 +259,7 @@ private:
     {
         if (failed(ec, true))
             return;
-        auto& tcpStream = beast::get_lowest_layer(ws_);
-        tcpStream.expires_after(stageTimeout);
-        tcpStream.async_connect(endpoints, [self = shared_from_this()](const beast::error_code& ec,
-                                                                       const tcp::endpoint&) {
+        ws_.transport().connect(endpoints, stageTimeout, [self = shared_from_this()](const beast::error_code& ec) {
             self->onTcpConnected(ec);
         });
     }
@@ -276,19 +268,16 @@ private:
     {
         if (failed(ec))
             return;
-        auto& tcpStream = beast::get_lowest_layer(ws_);
+        TlsTransport& transport = ws_.transport();
         // Small requests must not wait for Nagle's algorithm.
-        beast::error_code ignored;
-        tcpStream.socket().set_option(tcp::no_delay(true), ignored);
+        transport.setNoDelay();
         // TLS forbids an address as server name; a device may refuse such a hello.
-        TlsStream& tlsStream = ws_.next_layer().next_layer();
         if (!uri_.hostIsIpLiteral)
-            SSL_set_tlsext_host_name(tlsStream.native_handle(), uri_.host.c_str());
-        tcpStream.expires_after(stageTimeout);
-        tlsStream.async_handshake(asio::ssl::stream_base::client,
-                                  [self = shared_from_this()](const beast::error_code& ec) {
-                                      self->onTlsHandshake(ec);
-                                  });
+            SSL_set_tlsext_host_name(transport.nativeHandle(), uri_.host.c_str());
+        transport.handshake(asio::ssl::stream_base::client, stageTimeout,
+                            [self = shared_from_this()](const beast::error_code& ec) {
+                                self->onTlsHandshake(ec);
+                            });
     }
 
     void onTlsHandshake(const beast::error_code& ec)
@@ -296,16 +285,15 @@ private:
         if (failed(ec))
             return;
         // From here the WebSocket stream keeps the time itself.
-        beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout{stageTimeout, websocket::stream_base::none(), false});
-        ws_.read_message_max(maxIncomingMessage);
-        ws_.auto_fragment(false); // a device takes each message as one frame
-        ws_.write_buffer_bytes(maskChunk);
-        ws_.binary(true);
-        ws_.async_handshake(uri_.hostHeader(), uri_.resource,
-                            [self = shared_from_this()](const beast::error_code& ec) {
-                                self->onWebSocketHandshake(ec);
-                            });
+        ws_.transport().expiresNever();
+        ws_.setHandshakeTimeout(stageTimeout);
+        ws_.setMessageLimit(maxIncomingMessage);
+        ws_.sendWholeMessages(); // a device takes each message as one frame
+        ws_.setMaskBufferBytes(maskChunk);
+        ws_.setBinary(true);
+        ws_.handshake(uri_.hostHeader(), uri_.resource, [self = shared_from_this()](const beast::error_code& ec) {
+            self->onWebSocketHandshake(ec);
+        });
     }
 
     void onWebSocketHandshake(const beast::error_code& ec)
@@ -314,8 +302,8 @@ private:
             return;
         state_ = State::Open;
         // The handshake timeout now governs the closing handshake only.
-        ws_.set_option(websocket::stream_base::timeout{closeTimeout, websocket::stream_base::none(), false});
-        SSL* ssl = ws_.next_layer().next_layer().native_handle();
+        ws_.setHandshakeTimeout(closeTimeout);
+        SSL* ssl = ws_.transport().nativeHandle();
         X509* certificate = SSL_get1_peer_certificate(ssl);
         fingerprint_ = fingerprintOf(certificate);
         X509_free(certificate);
@@ -328,7 +316,7 @@ private:
 
     void readNext()
     {
-        ws_.async_read(incoming_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+        ws_.read(incoming_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
             self->onRead(ec);
         });
     }
@@ -342,7 +330,7 @@ private:
             return;
         }
         // The device speaks in binary messages only; text is nobody's answer.
-        if (!ws_.got_binary())
+        if (!ws_.gotBinary())
             log(LogLevel::Debug, "client: dropped a text message of " + std::to_string(incoming_.size()) + " bytes");
         else if (events_ && state_ != State::Closed)
             events_->onMessage(incoming_);
@@ -360,13 +348,11 @@ private:
             return;
         }
         writing_ = true;
-        writtenBefore_ = ws_.next_layer().bytesWritten();
+        writtenBefore_ = ws_.transport().bytesWritten();
         const Outgoing& message = queue_.front();
         const std::array<asio::const_buffer, 2> buffers{asio::buffer(message.head), asio::buffer(message.body)};
-        ws_.async_write(buffers,
-                        [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                            self->onWritten(ec);
-                        });
+        ws_.write(TlsTransport::ConstBuffers(buffers),
+                  [self = shared_from_this()](const beast::error_code& ec, std::size_t) { self->onWritten(ec); });
     }
 
     void onWritten(const beast::error_code& ec)
@@ -384,12 +370,11 @@ private:
     void startClosingHandshake()
     {
         // No status code: the close frame carries no body.
-        ws_.async_close(websocket::close_reason(),
-                        [self = shared_from_this()](const beast::error_code& ec) {
-                            if (ec)
-                                log(LogLevel::Debug, "client: closing handshake: " + ec.message());
-                            self->end();
-                        });
+        ws_.close(std::nullopt, [self = shared_from_this()](const beast::error_code& ec) {
+            if (ec)
+                log(LogLevel::Debug, "client: closing handshake: " + ec.message());
+            self->end();
+        });
     }
 
     void end()
@@ -397,7 +382,7 @@ private:
         if (state_ == State::Closed)
             return;
         state_ = State::Closed;
-        beast::close_socket(beast::get_lowest_layer(ws_));
+        ws_.transport().closeSocket();
         if (events_)
             events_->onEnded();
     }
@@ -406,7 +391,7 @@ private:
     ConfigurationClient::CertificateCheck check_;
     asio::ssl::context tls_;
     tcp::resolver resolver_;
-    WebSocket ws_;
+    WebSocketChannel ws_;
     beast::flat_buffer incoming_;
     // A message is its head and, when sent from memory the caller keeps, a body.
     struct Outgoing

@@ -6,23 +6,16 @@
 #include "SimulatedDevice.h"
 
 #include <connect/Framing.h>
-#include <connect/MeteredStream.h>
 #include <connect/Protocol.h>
+#include <connect/WebSocketChannel.h>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/read.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-#include <boost/beast/websocket/stream.hpp>
+#include <boost/beast/websocket/error.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 
 #include <openssl/ssl.h>
 
@@ -37,17 +30,15 @@ namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace primitive = kesp::connect::primitive;
 using kesp::connect::Message;
+using kesp::connect::TlsTransport;
+using kesp::connect::WebSocketChannel;
 using tcp = asio::ip::tcp;
 using Timer = asio::steady_timer;
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
-
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-using WebSocket = websocket::stream<kesp::connect::MeteredStream<TlsStream>>;
 
 // Short timeouts: tests want to see the end of a connection soon, and a router does
 // not wait long for a client that stopped talking.
@@ -125,7 +116,7 @@ class DeviceServer::Private::Session : public std::enable_shared_from_this<Sessi
     };
 
 public:
-    Session(Private& server, tcp::socket socket)
+    Session(Private& server, TlsTransport::Socket socket)
         : server_(server)
         , ws_(std::move(socket), server.tls)
         , keepAlive_(server.io)
@@ -138,19 +129,16 @@ public:
 
     void start()
     {
-        auto& tcpStream = beast::get_lowest_layer(ws_);
         // Answers are small; they must not wait for Nagle's algorithm.
-        beast::error_code ignored;
-        tcpStream.socket().set_option(tcp::no_delay(true), ignored);
-        tcpStream.expires_after(tlsHandshakeTimeout);
-        tlsStream().async_handshake(asio::ssl::stream_base::server,
-                                    [self = shared_from_this()](const beast::error_code& ec) {
-                                        self->onTlsHandshake(ec);
-                                    });
+        transport().setNoDelay();
+        transport().handshake(asio::ssl::stream_base::server, tlsHandshakeTimeout,
+                              [self = shared_from_this()](const beast::error_code& ec) {
+                                  self->onTlsHandshake(ec);
+                              });
     }
 
     // The simulator ends the connection: with a close frame, or by cutting the TCP.
-    void close(websocket::close_code code)
+    void close(std::uint16_t code)
     {
         if (closeSent_ || !open_)
             return;
@@ -170,12 +158,11 @@ public:
         if (!reason_.empty())
             return;
         reason_ = reason;
-        beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+        transport().shutdownSocket();
     }
 
 private:
-    TlsStream& tlsStream() { return ws_.next_layer().next_layer(); }
+    TlsTransport& transport() { return ws_.transport(); }
 
     void onTlsHandshake(const beast::error_code& ec)
     {
@@ -183,42 +170,29 @@ private:
             server_.log.tlsFailed();
             return;
         }
-        beast::get_lowest_layer(ws_).expires_after(upgradeTimeout);
-        http::async_read(ws_.next_layer(), buffer_, request_,
-                         [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
-                             self->onUpgradeRequest(ec);
-                         });
+        transport().expiresAfter(upgradeTimeout);
+        ws_.readUpgradeRequest([self = shared_from_this()](const beast::error_code& ec) {
+            self->onUpgradeRequest(ec);
+        });
     }
 
     void onUpgradeRequest(const beast::error_code& ec)
     {
         if (ec)
             return;
-        if (server_.options.refuseUpgrade || !websocket::is_upgrade(request_)) {
-            refuseUpgrade();
+        if (server_.options.refuseUpgrade || !ws_.upgradeRequested()) {
+            server_.log.refusedUpgrade();
+            ws_.refuseUpgrade([self = shared_from_this()](const beast::error_code&) {
+                self->transport().closeSocket();
+            });
             return;
         }
-        beast::get_lowest_layer(ws_).expires_never();
-        ws_.set_option(websocket::stream_base::timeout{upgradeTimeout, websocket::stream_base::none(), false});
-        ws_.read_message_max(maxMessageSize);
-        ws_.auto_fragment(false);
-        ws_.binary(true);
-        ws_.async_accept(request_, [self = shared_from_this()](const beast::error_code& ec) {
-            self->onOpen(ec);
-        });
-    }
-
-    void refuseUpgrade()
-    {
-        auto response = std::make_shared<http::response<http::empty_body>>(http::status::forbidden,
-                                                                           request_.version());
-        response->keep_alive(false);
-        response->prepare_payload();
-        server_.log.refusedUpgrade();
-        http::async_write(ws_.next_layer(), *response,
-                          [self = shared_from_this(), response](const beast::error_code&, std::size_t) {
-                              beast::close_socket(beast::get_lowest_layer(self->ws_));
-                          });
+        transport().expiresNever();
+        ws_.setHandshakeTimeout(upgradeTimeout);
+        ws_.setMessageLimit(maxMessageSize);
+        ws_.sendWholeMessages();
+        ws_.setBinary(true);
+        ws_.acceptUpgrade([self = shared_from_this()](const beast::error_code& ec) { self->onOpen(ec); });
     }
 
     void onOpen(const beast::error_code& ec)
@@ -229,9 +203,9 @@ private:
         id_ = ++server_.lastId;
         server_.sessions.emplace(id_, shared_from_this());
         // From now on the handshake timeout governs only the closing handshake.
-        ws_.set_option(websocket::stream_base::timeout{closeTimeout, websocket::stream_base::none(), false});
-        ws_.control_callback([this](websocket::frame_type kind, beast::string_view) { onControlFrame(kind); });
-        server_.log.opened(id_, SSL_get_version(tlsStream().native_handle()));
+        ws_.setHandshakeTimeout(closeTimeout);
+        ws_.setControlFrameCallback([this](WebSocketChannel::ControlFrame kind) { onControlFrame(kind); });
+        server_.log.opened(id_, SSL_get_version(transport().nativeHandle()));
 
         readNext();
         armKeepAlive(firstKeepAliveWait);
@@ -245,27 +219,25 @@ private:
         startFlood();
     }
 
-    void onControlFrame(websocket::frame_type kind)
+    void onControlFrame(WebSocketChannel::ControlFrame kind)
     {
-        if (kind != websocket::frame_type::close || closeFrameSeen_)
+        if (kind != WebSocketChannel::ControlFrame::Close || closeFrameSeen_)
             return;
         closeFrameSeen_ = true;
-        const websocket::close_reason& reason = ws_.reason();
-        const bool hasBody = reason.code != websocket::close_code::none;
-        server_.log.closeFrame(id_, hasBody, hasBody ? std::optional<std::uint16_t>(reason.code) : std::nullopt);
+        const std::optional<std::uint16_t> code = ws_.closeCode();
+        server_.log.closeFrame(id_, code.has_value(), code);
         if (server_.options.ignoreClose) {
             // Our answer goes nowhere, and nothing times out on our side: the client has
             // to give up and cut the connection itself.
             holding_ = true;
-            ws_.next_layer().swallowWrites();
-            ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
-                                                           websocket::stream_base::none(), false});
+            transport().swallowWrites();
+            ws_.setHandshakeTimeout(std::nullopt);
         }
     }
 
     void readNext()
     {
-        ws_.async_read(buffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
+        ws_.read(buffer_, [self = shared_from_this()](const beast::error_code& ec, std::size_t) {
             self->onRead(ec);
         });
     }
@@ -278,7 +250,7 @@ private:
         }
         const auto* bytes = static_cast<const char*>(buffer_.data().data());
         const std::size_t size = buffer_.size();
-        if (!ws_.got_binary()) {
+        if (!ws_.gotBinary()) {
             server_.log.receivedText(id_, size);
         } else if (auto request = kesp::connect::unframe(std::string_view(bytes, size).substr(0, kesp::connect::headerSize))) {
             request->payload.assign(bytes + kesp::connect::headerSize, size - kesp::connect::headerSize);
@@ -381,11 +353,11 @@ private:
         case Delivery::binary:
         case Delivery::text:
         case Delivery::flood:
-            ws_.binary(next.how != Delivery::text);
-            ws_.async_write(asio::buffer(*next.bytes), done);
+            ws_.setBinary(next.how != Delivery::text);
+            ws_.write(TlsTransport::ConstBuffers(asio::buffer(*next.bytes)), done);
             return;
         case Delivery::ping:
-            ws_.async_ping({}, done);
+            ws_.ping(done);
             return;
         case Delivery::drip:
             dripFrom(0);
@@ -393,7 +365,7 @@ private:
         case Delivery::lie:
             // Past the WebSocket stream: it would never write a frame that lies. What the
             // frame announces never comes, so nothing can follow it on this connection.
-            asio::async_write(tlsStream(), asio::buffer(*next.bytes),
+            asio::async_write(transport(), asio::buffer(*next.bytes),
                               [self = shared_from_this()](const beast::error_code&, std::size_t) {
                                   self->muted_ = true;
                                   self->writing_ = false;
@@ -429,7 +401,7 @@ private:
             written({});
             return;
         }
-        asio::async_write(tlsStream(), asio::buffer(bytes->data() + position, 1),
+        asio::async_write(transport(), asio::buffer(bytes->data() + position, 1),
                           [self = shared_from_this(), position](const beast::error_code& ec, std::size_t) {
                               if (ec) {
                                   self->written(ec);
@@ -488,7 +460,7 @@ private:
 
     void startClosingHandshake()
     {
-        ws_.async_close(closeCode_, [self = shared_from_this()](const beast::error_code&) {});
+        ws_.close(closeCode_, [self = shared_from_this()](const beast::error_code&) {});
     }
 
     void armKeepAlive(milliseconds wait)
@@ -579,15 +551,14 @@ private:
         if (flood_)
             server_.log.floodEnded(id_, floodCount_);
         server_.log.closed(id_, closeReason(ec));
-        beast::close_socket(beast::get_lowest_layer(ws_));
+        transport().closeSocket();
         server_.sessions.erase(id_); // may be the last reference but one: ours is in the handler
     }
 
 
     Private& server_;
-    WebSocket ws_;
+    WebSocketChannel ws_;
     beast::flat_buffer buffer_;
-    http::request<http::string_body> request_;
     std::deque<Outgoing> outgoing_;
     Timer keepAlive_;
     Timer closeAfter_;
@@ -603,7 +574,7 @@ private:
     bool open_ = false;
     bool writing_ = false;
     bool closeSent_ = false;
-    websocket::close_code closeCode_ = websocket::close_code::normal;
+    std::uint16_t closeCode_ = websocket::close_code::normal;
     bool closeFrameSeen_ = false;
     bool holding_ = false;
     std::string reason_; // set when the simulator itself cut the connection
@@ -636,7 +607,7 @@ void DeviceServer::Private::makeTlsContext(const SelfSignedCertificate& certific
 
 void DeviceServer::Private::accept()
 {
-    acceptor.async_accept([this](const beast::error_code& ec, tcp::socket socket) {
+    acceptor.async_accept(io, [this](const beast::error_code& ec, TlsTransport::Socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!ec)
