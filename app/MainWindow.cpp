@@ -38,7 +38,7 @@ constexpr int installSeconds = 125;
 // A router that keeps announcing after a failed attempt does so about once a second;
 // following each announcement would flicker between the first two pages and hammer
 // the router. It is tried again this often instead, which the message names.
-constexpr int retryIntervalMs = 10000;
+constexpr std::chrono::milliseconds defaultRetryInterval{10000};
 
 const QLatin1String connectedState(ConnectionState::connected);
 const QLatin1String connectingState(ConnectionState::connecting);
@@ -49,6 +49,7 @@ const QLatin1String idleState(ConnectionState::idle);
 MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, QWidget* parent)
     : QStackedWidget(parent)
     , controller_(nullptr, {}, discoveryPort, deadlines)
+    , retryInterval(defaultRetryInterval)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(kesp::toolVersion)));
@@ -99,6 +100,11 @@ MainWindow::~MainWindow()
 ConfigurationAPI& MainWindow::controller()
 {
     return controller_;
+}
+
+void MainWindow::setRetryInterval(std::chrono::milliseconds interval)
+{
+    retryInterval = interval;
 }
 
 const ConfigurationMap& MainWindow::configuration() const
@@ -271,7 +277,7 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
     const bool toldBefore = attemptUri == failedUri && toldFailure == int(problem);
     failedUri = attemptUri;
     failedRevision = attemptRevision;
-    retryPause.setRemainingTime(retryIntervalMs);
+    retryPause.setRemainingTime(retryInterval);
     if (toldBefore)
         return;
     toldFailure = int(problem);
@@ -304,7 +310,7 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
                 tr("Die Verbindung zum KESP Rovured M ist fehlgeschlagen: %1\n\nSolange sich das Gerät meldet, "
                    "versucht das Konfigurationstool es alle %2 Sekunden erneut.")
                     .arg(cause)
-                    .arg(retryIntervalMs / 1000),
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()),
                 true);
 }
 

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <chrono>
+
 class AnimatedIconWidget;
 class ConfigurationWidget;
 class FirmwareInstallDialog;
@@ -41,6 +43,9 @@ public:
     ~MainWindow() override;
 
     ConfigurationAPI& controller();
+    // How long a router whose connection failed is not tried again (10 s); tests
+    // shorten it.
+    void setRetryInterval(std::chrono::milliseconds interval);
     // The configuration as the device last reported it.
     const ConfigurationMap& configuration() const;
 
@@ -121,5 +126,6 @@ private:
     QString failedUri;
     QString failedRevision;
     QDeadlineTimer retryPause;
+    std::chrono::milliseconds retryInterval;
     int toldFailure = -1;
 };

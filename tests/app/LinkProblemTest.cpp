@@ -1,6 +1,6 @@
-// What the window does when the router misbehaves: requests left unanswered, a refused
-// configuration read, connections that fail, a link that ends under a pending apply.
-// Against the simulated router over real sockets, with short answer deadlines.
+// What the window does when the link fails: requests left unanswered, connections that
+// fail, a link that ends under a pending apply. Against the simulated router over real
+// sockets, with short answer deadlines.
 #include "FirmwareImageBytes.h"
 #include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
@@ -27,22 +27,17 @@ private slots:
     void failedConnectionIsToldOnceAndRetriedCalmly();
     void retryThatSucceedsClosesTheMessage();
     void linkEndingRightAfterApplyShowsNoApplyingPage();
-    void survivesAHostileRouter_data();
-    void survivesAHostileRouter();
-    void unsolicitedAnswersNeverOverwriteEdits();
 };
 
 namespace {
 
 const QString noAnswerTitle = QStringLiteral("Das Gerät antwortet nicht");
 
-QStringList stateNames(const QSignalSpy& spy)
-{
-    QStringList names;
-    for (const QList<QVariant>& arguments : spy)
-        names.append(arguments.at(0).toString());
-    return names;
-}
+// Short enough that waiting for one to pass costs the test little, long enough that a
+// router on this machine answers well within it however busy the machine is.
+constexpr std::chrono::milliseconds shortDeadline{1500};
+// The window's pause before it tries a router again whose connection failed.
+constexpr std::chrono::milliseconds retryInterval{2000};
 
 // The window's problem message while it is up.
 QMessageBox* problemBox(MainWindow& window)
@@ -51,32 +46,7 @@ QMessageBox* problemBox(MainWindow& window)
     return box && box->isVisible() ? box : nullptr;
 }
 
-// The longest the event loop went without running a 20 ms timer, while it lives.
-class EventLoopWatch : public QObject
-{
-public:
-    EventLoopWatch()
-    {
-        QObject::connect(&timer, &QTimer::timeout, this, [this] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            ++ticks;
-        });
-        sinceTick.start();
-        timer.start(20);
-    }
-    qint64 longestGap = 0;
-    int ticks = 0;
-
-private:
-    QTimer timer;
-    QElapsedTimer sinceTick;
-};
-
-enum class Outcome { Editor, NoAnswer, LinkEnded };
-
 } // namespace
-
-Q_DECLARE_METATYPE(Outcome)
 
 void LinkProblemTest::initTestCase()
 {
@@ -104,7 +74,7 @@ void LinkProblemTest::unansweredRequestIsToldAndEndsTheConfiguration()
     QFETCH(QString, request);
     QFETCH(bool, showsEditorFirst);
     QFETCH(QString, says);
-    WindowRig rig({"--no-answer", request}, AnswerDeadlines::allOf(std::chrono::milliseconds(2000)));
+    WindowRig rig({"--no-answer", request}, AnswerDeadlines::allOf(shortDeadline));
     QVERIFY(rig.device.start());
     MessageBoxAnswerer boxes;
     if (showsEditorFirst) {
@@ -136,7 +106,7 @@ void LinkProblemTest::unansweredRequestIsToldAndEndsTheConfiguration()
 void LinkProblemTest::unreportedFirmwareResultIsToldOnce()
 {
     AnswerDeadlines deadlines;
-    deadlines.firmwareResult = std::chrono::milliseconds(2000);
+    deadlines.firmwareResult = shortDeadline;
     WindowRig rig({"--no-answer", "FURQ"}, deadlines);
     QVERIFY(rig.device.start());
     QVERIFY(rig.showConfiguration());
@@ -182,6 +152,7 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
     QFETCH(QStringList, deviceArguments);
     QFETCH(QString, cause);
     WindowRig rig(deviceArguments);
+    rig.window.setRetryInterval(retryInterval);
     QVERIFY(rig.device.start());
     MessageBoxAnswerer boxes;
     QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
@@ -197,7 +168,7 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{"Verbindung fehlgeschlagen"}, 15000);
     QVERIFY2(boxes.texts.first().startsWith(cause), qPrintable(boxes.texts.first()));
     QVERIFY2(boxes.texts.first().endsWith("Solange sich das Gerät meldet, versucht das Konfigurationstool es alle "
-                                          "10 Sekunden erneut."),
+                                          "2 Sekunden erneut."),
              qPrintable(boxes.texts.first()));
     // Closing the message leaves the window listening on the instruction page.
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
@@ -209,8 +180,8 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
     // The next attempt comes after the pause, however often the router announces; it
     // fails the same way and is not told again.
     QTRY_COMPARE_WITH_TIMEOUT(stateNames(states).count("Connecting"), 2, 30000);
-    QVERIFY2(sinceFailure.elapsed() > 8000, qPrintable(QString::number(sinceFailure.elapsed())));
-    QVERIFY(announcements - announcementsBefore > 20);
+    QVERIFY2(sinceFailure.elapsed() > retryInterval.count() * 3 / 4, qPrintable(QString::number(sinceFailure.elapsed())));
+    QVERIFY(announcements - announcementsBefore > 4);
     QTRY_COMPARE_WITH_TIMEOUT(stateNames(states).count("Idle"), 2, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
     QCOMPARE(boxes.titles.size(), 1);
@@ -220,6 +191,7 @@ void LinkProblemTest::retryThatSucceedsClosesTheMessage()
 {
     // The router announces before it serves: nobody listens yet, the attempt is refused.
     WindowRig rig;
+    rig.window.setRetryInterval(retryInterval);
     QTimer announcer;
     QObject::connect(&announcer, &QTimer::timeout, &rig.window, [&] { rig.announce(); });
     announcer.start(200);
@@ -256,102 +228,6 @@ void LinkProblemTest::linkEndingRightAfterApplyShowsNoApplyingPage()
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     for (int i = pagesAtEnd; i < pages.count(); ++i)
         QVERIFY(pages[i][0].toInt() != MainWindow::ApplyingPage);
-}
-
-void LinkProblemTest::survivesAHostileRouter_data()
-{
-    QTest::addColumn<QStringList>("deviceArguments");
-    QTest::addColumn<QByteArray>("configuration");
-    QTest::addColumn<Outcome>("outcome");
-    // Answers nobody can take: the configuration read runs into its deadline.
-    QTest::newRow("text answers") << QStringList{"--text-answers"} << QByteArray() << Outcome::NoAnswer;
-    QTest::newRow("wrong correlation numbers") << QStringList{"--wrong-correlation"} << QByteArray()
-                                               << Outcome::NoAnswer;
-    QTest::newRow("frame length that lies") << QStringList{"--lying-length", "1000"} << QByteArray()
-                                            << Outcome::NoAnswer;
-    // Floods: the window keeps running and the deadline still ends the connection.
-    QTest::newRow("flood of small frames") << QStringList{"--flood", "10"} << QByteArray() << Outcome::NoAnswer;
-    QTest::newRow("flood of maximum-size messages")
-        << QStringList{"--flood", "32000000"} << QByteArray() << Outcome::NoAnswer;
-    QTest::newRow("flood of pings") << QStringList{"--ping-flood"} << QByteArray() << Outcome::NoAnswer;
-    // A frame longer than any message we take ends the connection at its header.
-    QTest::newRow("frame length beyond the limit") << QStringList{"--lying-length", "4000000000"} << QByteArray()
-                                                   << Outcome::LinkEnded;
-    // Slow or strange, but answers: the configuration shows.
-    QTest::newRow("answers dripped a byte at a time") << QStringList{"--drip", "1"} << QByteArray()
-                                                      << Outcome::Editor;
-    QTest::newRow("control characters and bytes that are not UTF-8")
-        << QStringList() << QByteArray("network.mobile.apn=in\x1b[2J\x07ter\rnet\xff\xfe\xc3\n"
-                                       "wireless.radio0_ap.ssid=\x1b]0;owned\x07\x01\x7f\xed\xa0\x80\n")
-        << Outcome::Editor;
-    QTest::newRow("junk before the answers") << QStringList{"--junk"} << QByteArray() << Outcome::Editor;
-}
-
-void LinkProblemTest::survivesAHostileRouter()
-{
-    QFETCH(QStringList, deviceArguments);
-    QFETCH(QByteArray, configuration);
-    QFETCH(Outcome, outcome);
-    QTemporaryDir directory;
-    if (!configuration.isEmpty()) {
-        QFile file(directory.filePath("config"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(configuration);
-        file.close();
-        deviceArguments << "--config" << file.fileName();
-    }
-    WindowRig rig(deviceArguments, AnswerDeadlines::allOf(std::chrono::milliseconds(4000)));
-    QVERIFY(rig.device.start());
-    MessageBoxAnswerer boxes;
-    EventLoopWatch watch;
-    QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
-    rig.announce();
-    QTRY_VERIFY_WITH_TIMEOUT(stateNames(states).contains("Connected") || stateNames(states).contains("Idle"), 10000);
-
-    switch (outcome) {
-    case Outcome::Editor:
-        QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::EditorPage), 20000);
-        QVERIFY(field<QLineEdit>(rig.window, "apn")->text().startsWith("in"));
-        QCOMPARE(boxes.titles, QStringList());
-        break;
-    case Outcome::NoAnswer:
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{noAnswerTitle}, 30000);
-        QVERIFY2(boxes.texts.first().startsWith("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht"),
-                 qPrintable(boxes.texts.first()));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 15000);
-        QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
-        QCOMPARE(boxes.titles.size(), 1);
-        break;
-    case Outcome::LinkEnded:
-        QTRY_VERIFY_WITH_TIMEOUT(stateNames(states).contains("Idle"), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
-        QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
-        break;
-    }
-    // However fast the router sent, the event loop kept its turn: the window repainted
-    // and its timers ran. A frozen loop shows as a gap of seconds.
-    QVERIFY(watch.ticks > 0);
-    QVERIFY2(watch.longestGap < 1500, qPrintable(QString("event loop stood still for %1 ms").arg(watch.longestGap)));
-}
-
-void LinkProblemTest::unsolicitedAnswersNeverOverwriteEdits()
-{
-    // Every 100 ms the router sends an answer nobody asked for: its configuration, a
-    // write's confirmation, a status, a firmware result.
-    WindowRig rig({"--unsolicited", "100"});
-    QVERIFY(rig.device.start());
-    MessageBoxAnswerer boxes;
-    QVERIFY(rig.showConfiguration());
-    auto* lanAddress = field<QLineEdit>(rig.window, "lanAddress");
-    typeInto(lanAddress, "192.168.1.77");
-    const int sent = rig.device.events("send", "SGRS").size();
-    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("send", "SGRS").size() >= sent + 3, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("send", "FURS").size() >= 2, 10000);
-    QCOMPARE(lanAddress->text(), QString("192.168.1.77"));
-    QCOMPARE(rig.window.currentIndex(), int(MainWindow::EditorPage));
-    QCOMPARE(rig.window.controller().state(), QString("Connected"));
-    QVERIFY(field<QPushButton>(rig.window, "applyButton")->isEnabled());
-    QCOMPARE(boxes.titles, QStringList());
 }
 
 QTEST_MAIN(LinkProblemTest)

@@ -222,10 +222,7 @@ void MainWindowTest::cancelEndsTheConfigurationAndListensAgain()
     QCOMPARE(rig.device.events("recv", "LCFG").first().value("correlation").toInt(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
-    QStringList stateNames;
-    for (const QList<QVariant>& arguments : states)
-        stateNames.append(arguments.at(0).toString());
-    QVERIFY2(stateNames.contains("Idle"), qPrintable(stateNames.join(' ')));
+    QVERIFY2(stateNames(states).contains("Idle"), qPrintable(stateNames(states).join(' ')));
     const QList<QJsonObject> closeFrames = rig.device.events("close-frame");
     QCOMPARE(closeFrames.size(), 1);
     QCOMPARE(closeFrames.first().value("body").toBool(), false);

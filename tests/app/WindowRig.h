@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QUdpSocket>
 #include <QtTest>
@@ -19,6 +20,15 @@ Widget* field(MainWindow& window, const char* name)
     if (!widget)
         qWarning() << "no widget" << name;
     return widget;
+}
+
+// The state names a spy on stateChanged recorded, in order.
+inline QStringList stateNames(const QSignalSpy& spy)
+{
+    QStringList names;
+    for (const QList<QVariant>& arguments : spy)
+        names.append(arguments.at(0).toString());
+    return names;
 }
 
 // Replaces a field's text as a user types it, ending with Return.

@@ -2,18 +2,14 @@
 // talked to over real sockets by a plain Boost.Beast WebSocket client, and judged by
 // its output, its announcements and its JSON frame log.
 
+#include "BeastClient.h"
+#include "RawClient.h"
 #include "SimProcess.h"
 
 #include <connect/Framing.h>
 #include <connect/Protocol.h>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +28,6 @@
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 namespace primitive = kesp::connect::primitive;
 using kesp::connect::Message;
 using namespace std::chrono_literals;
@@ -89,191 +83,6 @@ struct RunningSim
     std::uint16_t port = 0;
 };
 
-// What a client of the device does, written with Beast rather than the project's own
-// client so the simulator is checked against an independent implementation.
-class BeastClient
-{
-public:
-    explicit BeastClient(std::uint16_t port) : tls_(asio::ssl::context::tls_client), ws_(io_, tls_)
-    {
-        tls_.set_verify_mode(asio::ssl::verify_none); // the router's certificate is self-signed
-        beast::get_lowest_layer(ws_).connect(
-            asio::ip::tcp::endpoint(asio::ip::make_address("::1"), port));
-        ws_.next_layer().handshake(asio::ssl::stream_base::client);
-        ws_.handshake("[::1]:" + std::to_string(port), "/");
-        ws_.binary(true);
-    }
-
-    void send(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
-    {
-        ws_.write(asio::buffer(kesp::connect::frame(prim, correlation, payload)));
-    }
-
-    Message receive()
-    {
-        beast::flat_buffer buffer;
-        ws_.read(buffer);
-        const auto message = kesp::connect::unframe(beast::buffers_to_string(buffer.data()));
-        if (!message)
-            throw std::runtime_error("short message from the simulator");
-        return *message;
-    }
-
-    Message request(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
-    {
-        send(prim, correlation, payload);
-        return receive();
-    }
-
-    // The error that ends the next read.
-    beast::error_code readError()
-    {
-        beast::flat_buffer buffer;
-        beast::error_code ec;
-        while (!ec)
-            ws_.read(buffer, ec);
-        return ec;
-    }
-
-    void close(const websocket::close_reason& reason) { ws_.close(reason); }
-
-private:
-    asio::io_context io_;
-    asio::ssl::context tls_;
-    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws_;
-};
-
-// A client that sees what TLS hands it, byte for byte: it speaks the upgrade and frames
-// its requests itself and cuts what arrives into WebSocket frames by hand, because a
-// WebSocket library would hide exactly what the hostile faults get wrong.
-class RawClient
-{
-public:
-    struct Frame
-    {
-        int opcode = 0;
-        std::uint64_t length = 0;  // as the frame's header announces it
-        std::string payload;       // what arrived of it, up to the first 64 KiB
-        std::uint64_t received = 0;
-    };
-
-    // What arrived within the time watched.
-    struct View
-    {
-        std::vector<Frame> frames;   // complete ones
-        std::optional<Frame> unfinished;
-        std::size_t reads = 0;
-        std::size_t largestRead = 0;
-    };
-
-    explicit RawClient(std::uint16_t port) : tls_(asio::ssl::context::tls_client), stream_(io_, tls_)
-    {
-        tls_.set_verify_mode(asio::ssl::verify_none);
-        beast::get_lowest_layer(stream_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("::1"), port));
-        stream_.handshake(asio::ssl::stream_base::client);
-        const std::string upgrade = "GET / HTTP/1.1\r\nHost: [::1]:" + std::to_string(port) +
-                                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n\r\n";
-        asio::write(stream_, asio::buffer(upgrade));
-        std::size_t end;
-        while ((end = pending_.find("\r\n\r\n")) == std::string::npos) {
-            char chunk[4096];
-            pending_.append(chunk, stream_.read_some(asio::buffer(chunk)));
-        }
-        if (pending_.rfind("HTTP/1.1 101", 0) != 0)
-            throw std::runtime_error("upgrade refused: " + pending_.substr(0, end));
-        pending_.erase(0, end + 4); // what follows belongs to the first frames
-    }
-
-    // A masked binary frame as a client must send it; the mask of zeros leaves the
-    // bytes as they are.
-    void send(std::uint32_t prim, std::uint32_t correlation, const std::string& payload = {})
-    {
-        const std::string message = kesp::connect::frame(prim, correlation, payload);
-        std::string bytes = "\x82";
-        bytes += static_cast<char>(0x80 | message.size()); // requests here stay under 126 bytes
-        bytes.append(4, '\0');
-        asio::write(stream_, asio::buffer(bytes + message));
-    }
-
-    // Reads until enough frames are complete or the time is up.
-    View watch(std::chrono::milliseconds time, std::size_t enoughFrames)
-    {
-        View view;
-        const auto deadline = std::chrono::steady_clock::now() + time;
-        consume(view);
-        while (view.frames.size() < enoughFrames && std::chrono::steady_clock::now() < deadline) {
-            char chunk[65536];
-            std::size_t got = 0;
-            bool done = false;
-            beast::error_code error;
-            beast::get_lowest_layer(stream_).expires_at(deadline);
-            stream_.async_read_some(asio::buffer(chunk), [&](const beast::error_code& ec, std::size_t n) {
-                error = ec;
-                got = n;
-                done = true;
-            });
-            io_.restart();
-            io_.run();
-            if (!done || error)
-                break;
-            ++view.reads;
-            view.largestRead = std::max(view.largestRead, got);
-            pending_.append(chunk, got);
-            consume(view);
-        }
-        return view;
-    }
-
-private:
-    // Cuts pending_ into frames; the payload beyond 64 KiB is counted, not kept.
-    void consume(View& view)
-    {
-        for (;;) {
-            if (!current_) {
-                if (pending_.size() < 2)
-                    return;
-                const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(pending_[i]); };
-                const unsigned short7 = byte(1) & 0x7F;
-                const std::size_t extra = short7 == 126 ? 2 : short7 == 127 ? 8 : 0;
-                if (pending_.size() < 2 + extra)
-                    return;
-                Frame frame;
-                frame.opcode = byte(0) & 0x0F;
-                frame.length = short7;
-                if (extra) {
-                    frame.length = 0;
-                    for (std::size_t i = 0; i < extra; ++i)
-                        frame.length = (frame.length << 8) | byte(2 + i);
-                }
-                pending_.erase(0, 2 + extra);
-                current_ = frame;
-            }
-            const auto take = static_cast<std::size_t>(
-                std::min<std::uint64_t>(current_->length - current_->received, pending_.size()));
-            const std::size_t keep = std::min<std::size_t>(
-                take, current_->payload.size() < 65536 ? 65536 - current_->payload.size() : 0);
-            current_->payload.append(pending_, 0, keep);
-            current_->received += take;
-            pending_.erase(0, take);
-            if (current_->received < current_->length) {
-                view.unfinished = current_;
-                return;
-            }
-            view.frames.push_back(*current_);
-            view.unfinished.reset();
-            current_.reset();
-        }
-    }
-
-    asio::io_context io_;
-    asio::ssl::context tls_;
-    beast::ssl_stream<beast::tcp_stream> stream_;
-    std::string pending_;
-    std::optional<Frame> current_;
-};
-
 constexpr int textOpcode = 1;
 constexpr int binaryOpcode = 2;
 constexpr int pingOpcode = 9;
@@ -310,7 +119,8 @@ TEST(DeviceSimCommandLine, helpListsEveryOptionAndBadOptionsExitWithUsage)
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"--no-such-option"}, {"--port", "70000"}, {"--tls", "1.0"},
           {"--delay", "SGRQ"}, {"--status", "STRQ:0"}, {"--model"}, {"--flood", "9"},
-          {"--lying-length", "10"}, {"--unsolicited", "0"}, {"--drip", "-1"}}) {
+          {"--lying-length", "10"}, {"--unsolicited", "0"}, {"--drip", "-1"},
+          {"--announce-interval", "0.0001"}, {"--announce-interval", "1."}, {"--announce-interval", ".5"}}) {
         const SimRun run = runSim(bad);
         EXPECT_EQ(run.exitStatus, 2) << bad.front();
         EXPECT_NE(run.err.find("usage: kesp-device-sim"), std::string::npos) << bad.front();
@@ -331,7 +141,7 @@ TEST(DeviceSimAnnouncement, announcesItselfFromItsServingAddressAndExitsCleanlyO
 
     RunningSim sim({"--model", "Test-M", "--serial", "SN42", "--firmware", "2.1.0-rc1",
                     "--announce-to", "::1", "--announce-port", announcePort,
-                    "--announce-interval", "1"});
+                    "--announce-interval", "0.2"});
     ASSERT_NE(sim.port, 0) << sim.process->standardError();
 
     pollfd entry{receiver.native_handle(), POLLIN, 0};
@@ -341,6 +151,9 @@ TEST(DeviceSimAnnouncement, announcesItselfFromItsServingAddressAndExitsCleanlyO
     const auto size = receiver.receive_from(asio::buffer(datagram), sender);
     EXPECT_EQ(std::string(datagram, size), "HGUA Test-M SN42 2.1.0-rc1");
     EXPECT_EQ(sender.address(), asio::ip::make_address("::1"));
+    // And again, a fraction of a second later.
+    ASSERT_EQ(::poll(&entry, 1, 5000), 1) << "no second announcement";
+    EXPECT_EQ(receiver.receive_from(asio::buffer(datagram), sender), size);
 
     const auto listening = waitForLogLine(sim.log, "\"event\":\"listening\"");
     ASSERT_TRUE(listening);
@@ -400,7 +213,7 @@ TEST(DeviceSimProtocol, answersEachRequestAndKeepsTheConfigurationAcrossConnecti
         EXPECT_EQ(client.request(primitive::FURQ, 0, "\x27\x05\x19").status, 1);
 
         client.send(primitive::LCFG, 0);
-        client.close(websocket::close_reason(websocket::close_code::normal));
+        client.close(BeastClient::normalClosure);
     }
     {
         BeastClient again(sim.port);
@@ -409,7 +222,7 @@ TEST(DeviceSimProtocol, answersEachRequestAndKeepsTheConfigurationAcrossConnecti
         EXPECT_EQ(keys.at("network.mobile.password"), "Geheim-77");
         EXPECT_EQ(keys.at("network.lan.ipaddr"), "10.0.0.1");
         EXPECT_EQ(keys.count("no.such.key"), 0u);
-        again.close(websocket::close_reason(websocket::close_code::normal));
+        again.close(BeastClient::normalClosure);
     }
 
     ASSERT_TRUE(waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":2"));
@@ -441,11 +254,11 @@ TEST(DeviceSimConnection, logsTheClientsCloseFrameAndWhetherItHadABody)
     {
         BeastClient client(sim.port);
         client.request(primitive::SSCQ, 2, "network.mobile.apn=\"quoted\"\\\n");
-        client.close(websocket::close_reason{}); // no code: an empty close frame
+        client.close(std::nullopt); // no code: an empty close frame
     }
     {
         BeastClient client(sim.port);
-        client.close(websocket::close_reason(websocket::close_code::going_away));
+        client.close(BeastClient::goingAway);
     }
     ASSERT_TRUE(waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":2"));
     EXPECT_TRUE(waitForLogLine(sim.log, "\"event\":\"close-frame\",\"conn\":1,\"body\":false\\}"));
@@ -463,8 +276,7 @@ TEST(DeviceSimConnection, dropsAClientWhoseAnnouncedKeepAliveIntervalRunsOut)
     BeastClient client(sim.port);
     // A short announced interval, far below the 10 s the device waits for a first KALV.
     client.send(primitive::KALV, 300);
-    const auto ec = client.readError();
-    EXPECT_NE(ec, websocket::error::closed) << "expected a drop without a close frame";
+    EXPECT_FALSE(client.readEndsWithCloseFrame()) << "expected a drop without a close frame";
     const auto closed = waitForLogLine(sim.log, "\"event\":\"closed\",\"conn\":1");
     ASSERT_TRUE(closed);
     EXPECT_NE(closed->find("\"reason\":\"keepalive-timeout\""), std::string::npos) << *closed;

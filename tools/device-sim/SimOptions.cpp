@@ -28,7 +28,8 @@ const char usageText[] =
     "  --port N                  TCP port to serve on (default 5554; 0 picks a free one)\n"
     "  --announce-to ADDR[%IF]   where announcements go (default ::1; ff02::1%eth0 for a link)\n"
     "  --announce-port N         UDP port announcements go to (default 5554)\n"
-    "  --announce-interval S     seconds between announcements (default 1; 0 never announces)\n"
+    "  --announce-interval S     seconds between announcements, to the millisecond (default\n"
+    "                            1; 0 never announces)\n"
     "\n"
     "Data:\n"
     "  --config FILE             key=value lines overriding the default configuration;\n"
@@ -98,6 +99,22 @@ bool parseUnsigned(const std::string& text, unsigned long long max, unsigned lon
     errno = 0;
     value = std::strtoull(text.c_str(), nullptr, 10);
     return errno == 0 && value <= max;
+}
+
+// Seconds with up to three decimals ("1", "0.2"), as milliseconds.
+bool parseMilliseconds(const std::string& text, unsigned long long maxSeconds, unsigned long long& ms)
+{
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    unsigned long long seconds = 0;
+    if (!parseUnsigned(whole, maxSeconds, seconds) || fraction.size() > 3
+        || (point != std::string::npos && fraction.empty())
+        || fraction.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    fraction.resize(3, '0');
+    ms = seconds * 1000 + std::strtoull(fraction.c_str(), nullptr, 10);
+    return ms <= maxSeconds * 1000;
 }
 
 // Four printable letters, read the way the wire carries them. An answer's name stands
@@ -228,9 +245,9 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
         } else if (name == "--announce-to") {
             options.announceTo = value;
         } else if (name == "--announce-interval") {
-            if (!parseUnsigned(value, 86400, number))
+            if (!parseMilliseconds(value, 86400, number))
                 return fail("needs a number of seconds");
-            options.announceIntervalSeconds = static_cast<unsigned>(number);
+            options.announceIntervalMs = static_cast<unsigned>(number);
         } else if (name == "--config") {
             options.configFile = value;
         } else if (name == "--status-script") {

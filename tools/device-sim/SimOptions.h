@@ -19,7 +19,7 @@ struct SimOptions
     std::uint16_t port = 5554;                    // 0 lets the system pick one
     std::string announceTo = "::1";               // ADDR or ADDR%IFNAME
     std::uint16_t announcePort = 5554;
-    unsigned announceIntervalSeconds = 1;         // 0: never announce
+    unsigned announceIntervalMs = 1000;           // 0: never announce
 
     std::string configFile;
     std::string statusScriptFile;

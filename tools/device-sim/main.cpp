@@ -162,7 +162,7 @@ int main(int argc, char* argv[])
         log.listening(port, certificate.fingerprint());
 
         std::unique_ptr<Announcer> announcer;
-        if (options->announceIntervalSeconds > 0) {
+        if (options->announceIntervalMs > 0) {
             const auto from = boost::asio::ip::make_address(options->listenAddress);
             const auto to = boost::asio::ip::make_address(options->announceTo);
             const std::string datagram = std::string(kesp::connect::announcementTag) + " " +
@@ -170,7 +170,7 @@ int main(int argc, char* argv[])
                                          options->firmware;
             announcer = std::make_unique<Announcer>(
                 io, from, boost::asio::ip::udp::endpoint(to, options->announcePort), datagram,
-                std::chrono::seconds(options->announceIntervalSeconds));
+                std::chrono::milliseconds(options->announceIntervalMs));
             announcer->start();
         }
 
