@@ -274,6 +274,9 @@ private:
         auto reply = server_.device.answer(request);
         if (!reply)
             return;
+        if (options.padConfigurationBytes && reply->primitive == primitive::SGRS)
+            pad(reply->payload, *options.padConfigurationBytes - std::min(*options.padConfigurationBytes,
+                                                                           kesp::connect::headerSize));
         const auto status = options.answerStatus.find(request.primitive);
         if (status != options.answerStatus.end())
             reply->status = status->second;
@@ -282,6 +285,23 @@ private:
             sendDelayed(std::move(*reply), milliseconds(delay->second));
         else
             send(*reply);
+    }
+
+    // Lines of keys no router has, as long as real ones, until the payload has the size.
+    static void pad(std::string& payload, std::size_t size)
+    {
+        payload.reserve(size);
+        for (unsigned line = 0; payload.size() < size; ++line) {
+            const std::string key = "padding." + std::to_string(1000000 + line) + "=";
+            const std::size_t room = size - payload.size();
+            if (room < key.size() + 2) {
+                payload.append(room, '\n'); // empty lines, as a router might send
+                break;
+            }
+            payload += key;
+            payload.append(std::min<std::size_t>(room - key.size() - 1, 22), 'x');
+            payload += '\n';
+        }
     }
 
     // Every message of the protocol leaves here, in the form the faults ask for.

@@ -80,6 +80,9 @@ const char usageText[] =
     "  --ping-flood              after open send WebSocket pings back to back; answer nothing\n"
     "  --drip MS                 write each answer's whole WebSocket frame straight onto TLS\n"
     "                            a byte at a time (one TLS record each), MS ms apart\n"
+    "  --pad-configuration BYTES fill the configuration answer with keys nobody knows\n"
+    "                            (padding.NNNNNNN=...) up to BYTES bytes in all, header\n"
+    "                            included; 32000000 is the most a client takes\n"
     "  --lying-length BYTES      the first answer's WebSocket frame announces BYTES payload\n"
     "                            bytes (at least 11) but carries only its 10-byte header;\n"
     "                            nothing more is sent on that connection\n"
@@ -215,7 +218,7 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             "--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
             "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
             "--no-answer", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
-            "--tls", "--unsolicited", "--flood", "--drip", "--lying-length"};
+            "--tls", "--unsolicited", "--flood", "--drip", "--lying-length", "--pad-configuration"};
         if (!withValue.count(name)) {
             error = name.rfind("--", 0) == 0 ? "unknown option '" + name + "'"
                                              : "unexpected argument '" + name + "'";
@@ -272,10 +275,11 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
                 return fail("needs milliseconds");
             (name == "--close-after" ? options.closeAfterMs : options.dropAfterMs) =
                 static_cast<unsigned>(number);
-        } else if (name == "--oversize") {
+        } else if (name == "--oversize" || name == "--pad-configuration") {
             if (!parseUnsigned(value, std::numeric_limits<std::uint32_t>::max(), number))
                 return fail("needs a number of bytes");
-            options.oversizeBytes = static_cast<std::size_t>(number);
+            (name == "--oversize" ? options.oversizeBytes : options.padConfigurationBytes) =
+                static_cast<std::size_t>(number);
         } else if (name == "--unsolicited" || name == "--drip") {
             if (!parseUnsigned(value, maxUnsigned, number) || (name == "--unsolicited" && number == 0))
                 return fail(name == "--unsolicited" ? "needs a positive number of milliseconds"

@@ -37,6 +37,7 @@ struct SimOptions
     bool refuseUpgrade = false;
     bool junk = false;
     std::optional<std::size_t> oversizeBytes;
+    std::optional<std::size_t> padConfigurationBytes; // the whole SGRS message, header included
     std::string tlsVersion;                       // empty: whatever OpenSSL allows
     // Hostile peers: answers in the wrong form, answers nobody asked for, floods.
     bool textAnswers = false;
