@@ -7,6 +7,8 @@
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/FirmwareAdmission.h>
+#include <model/OutsideText.h>
+#include <model/StatusTexts.h>
 #include <editor/ConfigurationWidget.h>
 #include <kesp/ToolVersion.h>
 #include <widgets/AnimatedIconWidget.h>
@@ -138,7 +140,7 @@ void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::Configurable
         QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
                               tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
                                  "KESP Rovured M in version %1 zu konfigurieren.")
-                                  .arg(revision));
+                                  .arg(OutsideText::visible(revision)));
         qCInfo(kespApp) << "firmware too new for this tool";
         std::exit(-1);
     }
@@ -174,6 +176,7 @@ void MainWindow::onStateChanged_(const QString& state)
         toldFailure = -1;
         if (problemBox && problemBoxTellsFailure)
             problemBox->close();
+        awaitingConfiguration = true;
         sendConfigurationRequest();
         pollStatus();
         if (statusTimer == -1)
@@ -210,14 +213,17 @@ void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int s
                             .arg(status));
             return;
         }
-        configuration_ = ConfigurationPayload::parse(payload);
+        // Only the keys the program knows are kept: a router gone wrong may send up to
+        // 32 MB of others, which nothing here would read.
+        configuration_ = ConfigurationPayload::parse(payload, ConfigurationRules::isKey);
+        awaitingConfiguration = false;
         editor->loadConfiguration(configuration_);
         setCurrentIndex(EditorPage);
         return;
     }
     if (answer == primitive::STRS && number == correlation::STRQ) {
         if (status == 0)
-            editor->updateStatus(ConfigurationPayload::parse(payload));
+            editor->updateStatus(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
         return;
     }
     // A refused write is re-read all the same, so the editor shows what the device holds.
@@ -238,7 +244,11 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
         const QString ended = tr("Die Konfiguration wurde beendet.");
         const QString again = tr("Prüfen Sie das Kabel zwischen PC und Port 2 des Geräts, warten Sie, bis das Gerät "
                                  "bereit ist, und drücken Sie dann erneut seine Konfigurationstaste.");
-        const auto request = static_cast<std::uint32_t>(detail);
+        auto request = static_cast<std::uint32_t>(detail);
+        // The status read sent with the configuration read has the shorter deadline; a
+        // router that answers neither is still one that did not send its configuration.
+        if (request == primitive::STRQ && awaitingConfiguration)
+            request = primitive::SGRQ;
         if (request == primitive::FURQ) {
             // The image left; whether the router took it is unknown, which matters more
             // than the configuration having ended.

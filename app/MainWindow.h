@@ -109,6 +109,8 @@ private:
     QString deviceSerialNumber;
     // True while a device's firmware is being judged, possibly with a box open.
     bool admitting = false;
+    // From the connection until its configuration has arrived: what the user waits for.
+    bool awaitingConfiguration = false;
 
     // The one problem message that may be up, and whether it tells of a failed
     // connection (a retry that succeeds closes it).

@@ -6,6 +6,7 @@
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
+#include <model/OutsideText.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -56,9 +57,13 @@ bool MainWindow::saveConfiguration(const QString& fileName, bool withSecrets)
         qCInfo(kespApp) << "configuration saved to" << fileName << (withSecrets ? "with" : "without") << "secrets";
         return true;
     }
-    QMessageBox::critical(this, tr("Konfiguration speichern"),
-                          tr("Die Konfiguration konnte nicht gespeichert werden.\n\n%1")
-                              .arg(QDir::toNativeSeparators(fileName)));
+    QString text = tr("Die Konfiguration konnte nicht gespeichert werden.\n\n%1")
+                       .arg(OutsideText::visible(QDir::toNativeSeparators(fileName)));
+    if (refusal.problem == ConfigurationFile::Problem::SymbolicLink)
+        text += QLatin1String("\n\n")
+                + tr("Unter diesem Namen steht eine symbolische Verknüpfung. Sie bleibt, wie sie ist; wählen Sie "
+                     "die Datei selbst oder einen anderen Namen.");
+    QMessageBox::critical(this, tr("Konfiguration speichern"), text);
     return false;
 }
 
@@ -78,7 +83,7 @@ bool MainWindow::loadConfiguration(const QString& fileName)
             this, tr("Anderes Modell"),
             tr("Die Konfiguration wurde von einem %1 gespeichert, verbunden ist ein %2. "
                "Möchten Sie sie trotzdem laden?")
-                .arg(contents->model, deviceModel),
+                .arg(OutsideText::visible(contents->model), OutsideText::visible(deviceModel)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return false;
@@ -93,7 +98,7 @@ bool MainWindow::loadConfiguration(const QString& fileName)
         QMessageBox::warning(this, tr("Konfiguration laden"),
                              tr("Die Datei passt nicht zu diesem Gerät: der Wert von %1 wird nicht "
                                 "angenommen.\n\nEs wurde nichts geändert.")
-                                 .arg(key));
+                                 .arg(OutsideText::visible(key)));
         return false;
     }
 
@@ -112,27 +117,37 @@ bool MainWindow::loadConfiguration(const QString& fileName)
 QString MainWindow::refusalText(const ConfigurationFile::Refusal& refusal) const
 {
     using Problem = ConfigurationFile::Problem;
+    // The file's own words (a key, a version) are shown as text, never as controls.
+    const QString subject = OutsideText::visible(refusal.subject);
     switch (refusal.problem) {
     case Problem::CannotRead:
         return tr("Die Datei konnte nicht gelesen werden.");
+    case Problem::NotRegularFile:
+        return tr("Das ist keine gewöhnliche Datei, sondern zum Beispiel ein Ordner, eine Pipe oder ein Gerät.");
+    case Problem::TooLarge:
+        return tr("Die Datei ist zu groß für eine Konfigurationsdatei (mehr als %1 MiB).")
+            .arg(ConfigurationFile::largestFile / (1024 * 1024));
     case Problem::NotJson:
     case Problem::OtherFormat:
         return tr("Die Datei ist keine Konfigurationsdatei des KESP Rovured Konfigurationstools.");
     case Problem::NewerFormat:
         return tr("Die Datei wurde von einer neueren Version des Konfigurationstools gespeichert "
                   "(Format %1).")
-            .arg(refusal.subject);
+            .arg(subject);
     case Problem::Malformed:
-        return tr("Die Datei ist beschädigt (%1).").arg(refusal.subject);
+        return tr("Die Datei ist beschädigt (%1).").arg(subject);
+    case Problem::DuplicateKey:
+        return tr("Die Datei enthält den Schlüssel %1 mehrfach; welcher Wert gemeint ist, ist nicht klar.")
+            .arg(subject);
     case Problem::UnknownKey:
-        return tr("Die Datei enthält den unbekannten Schlüssel %1.").arg(refusal.subject);
+        return tr("Die Datei enthält den unbekannten Schlüssel %1.").arg(subject);
     case Problem::NotSetByUser:
-        return tr("Die Datei enthält den Schlüssel %1, der nicht aus einer Datei übernommen wird.")
-            .arg(refusal.subject);
+        return tr("Die Datei enthält den Schlüssel %1, der nicht aus einer Datei übernommen wird.").arg(subject);
     case Problem::InvalidValue:
-        return tr("Der Wert von %1 ist ungültig.").arg(refusal.subject);
+        return tr("Der Wert von %1 ist ungültig.").arg(subject);
     case Problem::None:
     case Problem::CannotWrite:
+    case Problem::SymbolicLink:
         break;
     }
     return {};

@@ -42,6 +42,9 @@ constexpr auto stageTimeout = 5000ms;
 constexpr auto closeTimeout = 500ms;
 // A device never sends anything near this; a larger message ends the connection.
 constexpr std::size_t maxIncomingMessage = 32000000;
+// The read buffer grows with a message up to the largest one taken, never beyond, and
+// is given back after a message that needed more than this.
+constexpr std::size_t keptReadBuffer = 64 * 1024;
 // A client frame is masked chunk by chunk into a buffer of this size on its way to
 // TLS, so a firmware image is never masked into a second copy of itself. Larger
 // chunks mean fewer trips through the TLS layer; TLS cuts records of 16 KiB anyway.
@@ -335,6 +338,9 @@ private:
         else if (events_ && state_ != State::Closed)
             events_->onMessage(incoming_);
         incoming_.consume(incoming_.size());
+        // A hostile router's messages may be huge; what one of them needed is not kept.
+        if (incoming_.capacity() > keptReadBuffer)
+            incoming_.shrink_to_fit();
         if (state_ != State::Closed)
             readNext();
     }
@@ -392,7 +398,7 @@ private:
     asio::ssl::context tls_;
     tcp::resolver resolver_;
     WebSocketChannel ws_;
-    beast::flat_buffer incoming_;
+    beast::flat_buffer incoming_{maxIncomingMessage};
     // A message is its head and, when sent from memory the caller keeps, a body.
     struct Outgoing
     {
@@ -458,8 +464,8 @@ void ConfigurationClient::Private::onMessage(const beast::flat_buffer& message)
     }
     const auto* bytes = static_cast<const char*>(message.data().data());
     const Message header = *unframe(std::string_view(bytes, headerSize));
-    const std::string payload(bytes + headerSize, message.size() - headerSize);
-    observer->onResponseReceived(q, header.primitive, header.correlationNumber, header.status, payload);
+    observer->onResponseReceived(q, header.primitive, header.correlationNumber, header.status,
+                                 std::string_view(bytes + headerSize, message.size() - headerSize));
 }
 
 ConfigurationClient::ConfigurationClient(const std::string& uri, asio::io_context& ioContext)

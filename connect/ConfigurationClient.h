@@ -26,10 +26,11 @@ public:
         virtual void onConnected(ConfigurationClient& client) = 0;
         // A failed attempt and an ended connection alike; exactly once per client.
         virtual void onDisconnected(ConfigurationClient& client) = 0;
-        // payload is valid only during the call.
+        // payload points into the received message and is valid only during the call:
+        // whoever keeps it copies what they keep, and nothing is copied for them.
         virtual void onResponseReceived(ConfigurationClient& client, std::uint32_t primitive,
                                         std::uint32_t correlationNumber, std::uint16_t status,
-                                        const std::string& payload) = 0;
+                                        std::string_view payload) = 0;
     };
 
     // Why an attempt ended before the connection opened, in the terms a technician acts

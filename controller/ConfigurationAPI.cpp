@@ -133,7 +133,8 @@ struct ConfigurationAPI::Event
     std::uint32_t primitive = 0;
     std::uint32_t correlationNumber = 0;
     std::uint16_t status = 0;
-    std::string payload;
+    // Decoded once, as it is read: a router may send megabytes.
+    QString payload;
     // Disconnected: why the attempt failed; Problem: what went wrong.
     kesp::connect::ConfigurationClient::Failure failure = kesp::connect::ConfigurationClient::Failure::None;
     LinkProblem problem = LinkProblem::ConnectionFailed;
@@ -452,7 +453,7 @@ void ConfigurationAPI::onDisconnected(kesp::connect::ConfigurationClient& ended)
 
 void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, std::uint32_t primitive,
                                           std::uint32_t correlationNumber, std::uint16_t status,
-                                          const std::string& payload)
+                                          std::string_view payload)
 {
     // What nobody waits for is dropped here, before it is copied or queued: an
     // unsolicited SGRS must never overwrite the user's edits, and a router flooding us
@@ -471,7 +472,7 @@ void ConfigurationAPI::onResponseReceived(kesp::connect::ConfigurationClient&, s
     event.primitive = primitive;
     event.correlationNumber = correlationNumber;
     event.status = status;
-    event.payload = payload;
+    event.payload = QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
     record(std::move(event));
 }
 
@@ -543,7 +544,7 @@ void ConfigurationAPI::deliver(const Event& event)
             break;
         }
         emit responseReceived(static_cast<int>(event.primitive), static_cast<int>(event.correlationNumber),
-                              event.status, text(event.payload));
+                              event.status, event.payload);
         break;
     case Event::Problem:
         emit linkProblem(event.problem, static_cast<int>(event.primitive));

@@ -137,7 +137,7 @@ private:
     void onDisconnected(kesp::connect::ConfigurationClient& client) override;
     void onResponseReceived(kesp::connect::ConfigurationClient& client, std::uint32_t primitive,
                             std::uint32_t correlationNumber, std::uint16_t status,
-                            const std::string& payload) override;
+                            std::string_view payload) override;
 
     void record(Event event);
     void deliverEvents();

@@ -1,11 +1,16 @@
 #include "model/ConfigurationFile.h"
 
 #include "model/ConfigurationRules.h"
+#include "model/InputFile.h"
+#include "model/OutputFile.h"
+#include "model/OutsideText.h"
 
-#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QSet>
+
+#include <vector>
 
 namespace {
 
@@ -36,6 +41,55 @@ bool readText(const QJsonObject& object, QLatin1String field, QString& text)
         return false;
     text = value.toString();
     return true;
+}
+
+// A JSON string token from its opening quote on, decoded; pos ends after its closing
+// quote. The document is known to be valid JSON by now, so its escapes are sound.
+QString decodeString(const QByteArray& json, qsizetype& pos)
+{
+    const qsizetype start = pos;
+    ++pos;
+    while (pos < json.size() && json[pos] != '"')
+        pos += json[pos] == '\\' ? 2 : 1;
+    ++pos;
+    // Qt decodes it, escapes and all, as the one element of an array.
+    const QByteArray token = json.mid(start, pos - start);
+    return QJsonDocument::fromJson('[' + token + ']').array().at(0).toString();
+}
+
+// The first key that stands twice in one object, anywhere in the (valid) document.
+// QJsonDocument keeps the last value of such a key without a word.
+std::optional<QString> firstDuplicateKey(const QByteArray& json)
+{
+    struct Level
+    {
+        bool object;
+        bool expectKey;
+        QSet<QString> keys;
+    };
+    std::vector<Level> levels;
+    for (qsizetype pos = 0; pos < json.size();) {
+        const char c = json[pos];
+        if (c == '"') {
+            const QString text = decodeString(json, pos);
+            if (!levels.empty() && levels.back().object && levels.back().expectKey) {
+                Level& level = levels.back();
+                if (level.keys.contains(text))
+                    return text;
+                level.keys.insert(text);
+                level.expectKey = false;
+            }
+            continue;
+        }
+        if (c == '{' || c == '[')
+            levels.push_back({c == '{', c == '{', {}});
+        else if ((c == '}' || c == ']') && !levels.empty())
+            levels.pop_back();
+        else if (c == ',' && !levels.empty() && levels.back().object)
+            levels.back().expectKey = true;
+        ++pos;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -88,6 +142,8 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
     const QJsonObject object = document.object();
     if (!document.isObject() || object.value(formatField).toString() != QLatin1String(formatName))
         return refuse(refusal, Problem::OtherFormat);
+    if (const auto key = firstDuplicateKey(json))
+        return refuse(refusal, Problem::DuplicateKey, *key);
 
     // A version is a whole number from 1 on; a newer one may mean anything, so it is
     // not guessed at.
@@ -143,36 +199,32 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
 
 bool ConfigurationFile::save(const QString& fileName, const Contents& contents, Refusal& refusal)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        refusal = {Problem::CannotWrite, fileName, file.errorString()};
-        return false;
+    OutputFile::Refusal writing;
+    if (OutputFile::write(fileName, toJson(contents), holdsSecrets(contents), writing)) {
+        refusal = {};
+        return true;
     }
-    // Set on the temporary file before a byte is in it; the rename keeps it.
-    if (holdsSecrets(contents) && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        refusal = {Problem::CannotWrite, fileName, file.errorString()};
-        file.cancelWriting();
-        return false;
-    }
-    file.write(toJson(contents));
-    if (!file.commit()) {
-        refusal = {Problem::CannotWrite, fileName, file.errorString()};
-        return false;
-    }
-    refusal = {};
-    return true;
+    refusal = {writing.problem == OutputFile::Problem::SymbolicLink ? Problem::SymbolicLink : Problem::CannotWrite,
+               fileName, writing.detail};
+    return false;
 }
 
 std::optional<ConfigurationFile::Contents> ConfigurationFile::load(const QString& fileName, Refusal& refusal)
 {
-    QFile file(fileName);
-    // A configuration is a few kilobytes; anything far larger is not one.
-    constexpr qint64 largestFile = 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(refusal, Problem::CannotRead, fileName, file.errorString());
-    if (file.size() > largestFile)
-        return refuse(refusal, Problem::OtherFormat);
-    return fromJson(file.readAll(), refusal);
+    InputFile::Refusal reading;
+    const auto bytes = InputFile::read(fileName, largestFile, reading);
+    switch (reading.problem) {
+    case InputFile::Problem::None:
+        return fromJson(*bytes, refusal);
+    case InputFile::Problem::NotRegularFile:
+        return refuse(refusal, Problem::NotRegularFile, fileName, reading.detail);
+    case InputFile::Problem::TooLarge:
+        return refuse(refusal, Problem::TooLarge, fileName, InputFile::describe(reading));
+    case InputFile::Problem::CannotOpen:
+    case InputFile::Problem::CannotRead:
+        break;
+    }
+    return refuse(refusal, Problem::CannotRead, fileName, reading.detail);
 }
 
 bool ConfigurationFile::holdsSecrets(const Contents& contents)
@@ -186,30 +238,40 @@ bool ConfigurationFile::holdsSecrets(const Contents& contents)
 
 QString ConfigurationFile::describe(const Refusal& refusal)
 {
+    const QString subject = OutsideText::visible(refusal.subject);
+    const QString detail = OutsideText::visible(refusal.detail);
     switch (refusal.problem) {
     case Problem::None:
         return {};
     case Problem::CannotRead:
-        return QStringLiteral("cannot read %1: %2").arg(refusal.subject, refusal.detail);
+        return QStringLiteral("cannot read %1: %2").arg(subject, detail);
+    case Problem::NotRegularFile:
+        return QStringLiteral("not a regular file but %1; give the file itself").arg(detail);
+    case Problem::TooLarge:
+        return QStringLiteral("%1; no configuration file is that large").arg(detail);
     case Problem::CannotWrite:
-        return QStringLiteral("cannot write %1: %2").arg(refusal.subject, refusal.detail);
+        return QStringLiteral("cannot write %1: %2").arg(subject, detail);
+    case Problem::SymbolicLink:
+        return QStringLiteral("%1 is a symbolic link; give the file itself").arg(subject);
     case Problem::NotJson:
-        return QStringLiteral("not a configuration file (not JSON: %1)").arg(refusal.detail);
+        return QStringLiteral("not a configuration file (not JSON: %1)").arg(detail);
     case Problem::OtherFormat:
         return QStringLiteral("not a configuration file of this tool");
     case Problem::NewerFormat:
         return QStringLiteral("written in format version %1 by a newer tool; this one reads version %2")
-            .arg(refusal.subject)
+            .arg(subject)
             .arg(formatVersion);
     case Problem::Malformed:
         return QStringLiteral("the field %1 is damaged%2")
-            .arg(refusal.subject, refusal.detail.isEmpty() ? QString() : QStringLiteral(" (") + refusal.detail + ')');
+            .arg(subject, detail.isEmpty() ? QString() : QStringLiteral(" (") + detail + ')');
+    case Problem::DuplicateKey:
+        return QStringLiteral("%1 stands twice in the file; which value is meant is not known").arg(subject);
     case Problem::UnknownKey:
-        return QStringLiteral("%1: not a configuration key of the router").arg(refusal.subject);
+        return QStringLiteral("%1: not a configuration key of the router").arg(subject);
     case Problem::NotSetByUser:
-        return QStringLiteral("%1: %2, never taken from a file").arg(refusal.subject, refusal.detail);
+        return QStringLiteral("%1: %2, never taken from a file").arg(subject, detail);
     case Problem::InvalidValue:
-        return QStringLiteral("%1: %2").arg(refusal.subject, refusal.detail);
+        return QStringLiteral("%1: %2").arg(subject, detail);
     }
     return {};
 }

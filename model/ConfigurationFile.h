@@ -22,9 +22,11 @@
 // and the secrets (PIN, APN password, WiFi key) only when the user asks for them; a
 // key missing from a file leaves the router's value alone.
 //
-// Reading refuses the whole file, naming the first problem, when it is not this format,
-// of a newer format version, holds a key that is not one a user sets, or a value the
-// configuration rules refuse: nothing of a refused file is used.
+// Reading refuses the whole file, naming the first problem, when it is not a regular
+// file of at most 1 MiB (InputFile), not this format, of a newer format version, holds
+// a key twice anywhere (JSON allows it; which value was meant is not known), a key that
+// is not one a user sets, or a value the configuration rules refuse: nothing of a
+// refused file is used. Writing never goes through a symbolic link (OutputFile).
 class ConfigurationFile
 {
 public:
@@ -40,14 +42,21 @@ public:
         ConfigurationMap configuration;
     };
 
+    // The largest file read: some 500 times a real one.
+    static constexpr qint64 largestFile = 1024 * 1024;
+
     enum class Problem {
         None,
         CannotRead,
+        NotRegularFile,     // a folder, FIFO, device or socket; detail says which
+        TooLarge,           // larger than largestFile
         CannotWrite,
+        SymbolicLink,       // a file to write is a symbolic link
         NotJson,
         OtherFormat,
         NewerFormat,
         Malformed,          // a field of the wrong type
+        DuplicateKey,       // a key twice in one object
         UnknownKey,         // not a configuration key of the router
         NotSetByUser,       // derived, detected or only shown: never taken from a file
         InvalidValue,       // the configuration rules refuse it
@@ -84,6 +93,7 @@ public:
     // Whether the contents hold any of the secrets.
     static bool holdsSecrets(const Contents& contents);
 
-    // The refusal in English, for the command-line tool.
+    // The refusal in English, for the command-line tool; what came from the file is
+    // shown escaped (OutsideText).
     static QString describe(const Refusal& refusal);
 };

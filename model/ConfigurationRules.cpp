@@ -167,13 +167,18 @@ const std::vector<ConfigurationRules::Rule>& ConfigurationRules::rules()
     return table;
 }
 
-const ConfigurationRules::Rule* ConfigurationRules::rule(const QString& key)
+const ConfigurationRules::Rule* ConfigurationRules::rule(QStringView key)
 {
     for (const Rule& r : table) {
         if (key == QLatin1String(r.key))
             return &r;
     }
     return nullptr;
+}
+
+bool ConfigurationRules::isKey(QStringView key)
+{
+    return rule(key) != nullptr;
 }
 
 QString ConfigurationRules::defaultValue(const QString& key)
@@ -188,7 +193,7 @@ QString ConfigurationRules::effectiveValue(const ConfigurationMap& configuration
     return it != configuration.cend() ? it.value() : defaultValue(key);
 }
 
-bool ConfigurationRules::isSecret(const QString& key)
+bool ConfigurationRules::isSecret(QStringView key)
 {
     const Rule* r = rule(key);
     return r && r->secret;

@@ -59,12 +59,14 @@ public:
 
     static const std::vector<Rule>& rules();
     // nullptr for a key the router does not have.
-    static const Rule* rule(const QString& key);
+    static const Rule* rule(QStringView key);
+    // Whether the router has the key; what a reader of its configuration keeps.
+    static bool isKey(QStringView key);
 
     static QString defaultValue(const QString& key);
     // The stored value, or the default when the router stores none.
     static QString effectiveValue(const ConfigurationMap& configuration, const QString& key);
-    static bool isSecret(const QString& key);
+    static bool isSecret(QStringView key);
     // A line feed would start another pair on the wire; no C0 control character or DEL
     // has a place in any value.
     static bool hasControlCharacter(const QString& text);

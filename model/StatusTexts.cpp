@@ -2,6 +2,18 @@
 
 #include <QStringList>
 
+bool StatusTexts::isStatusKey(QStringView key)
+{
+    namespace Keys = StatusKeys;
+    for (const char* known : {Keys::mobileRssi, Keys::mobileModemState, Keys::mobileLink, Keys::mobileEnabled,
+                              Keys::port1Link, Keys::port1Address, Keys::port1Netmask, Keys::port1Gateway,
+                              Keys::port1Dns, Keys::port2Link, Keys::tunnelLink, Keys::tunnelEnabled}) {
+        if (key == QLatin1String(known))
+            return true;
+    }
+    return false;
+}
+
 int StatusTexts::number(const ConfigurationMap& status, const QString& key)
 {
     bool ok = false;

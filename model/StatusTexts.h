@@ -57,6 +57,9 @@ public:
         QString secondaryDns;
     };
 
+    // Whether the status shown reads the key; what a reader of the status keeps.
+    static bool isStatusKey(QStringView key);
+
     static int number(const ConfigurationMap& status, const QString& key);
     static bool isTrue(const ConfigurationMap& status, const QString& key);
 

@@ -22,7 +22,7 @@ struct Observer : ConfigurationClient::Observer
     void onConnected(ConfigurationClient&) override { connected = true; }
     void onDisconnected(ConfigurationClient&) override { disconnected = true; }
     void onResponseReceived(ConfigurationClient&, std::uint32_t primitive, std::uint32_t, std::uint16_t status,
-                            const std::string&) override
+                            std::string_view) override
     {
         if (primitive != kesp::connect::primitive::FURS)
             return;

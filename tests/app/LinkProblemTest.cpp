@@ -22,6 +22,8 @@ private slots:
     void initTestCase();
     void unansweredRequestIsToldAndEndsTheConfiguration_data();
     void unansweredRequestIsToldAndEndsTheConfiguration();
+    void configurationNeverReadIsToldAsTheConfigurationRead_data();
+    void configurationNeverReadIsToldAsTheConfigurationRead();
     void unreportedFirmwareResultIsToldOnce();
     void failedConnectionIsToldOnceAndRetriedCalmly_data();
     void failedConnectionIsToldOnceAndRetriedCalmly();
@@ -101,6 +103,35 @@ void LinkProblemTest::unansweredRequestIsToldAndEndsTheConfiguration()
     // held back like one that could not be reached.
     rig.announce();
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Connected"), 10000);
+}
+
+void LinkProblemTest::configurationNeverReadIsToldAsTheConfigurationRead_data()
+{
+    QTest::addColumn<QStringList>("deviceArguments");
+    QTest::newRow("silent router") << QStringList{"--no-answer", "SGRQ", "--no-answer", "STRQ"};
+    QTest::newRow("router flooding junk") << QStringList{"--flood", "10"};
+}
+
+void LinkProblemTest::configurationNeverReadIsToldAsTheConfigurationRead()
+{
+    // As with the real deadlines, the status read sent right after the configuration
+    // read runs out first; what the user waits for is the configuration all the same.
+    QFETCH(QStringList, deviceArguments);
+    AnswerDeadlines deadlines = AnswerDeadlines::allOf(std::chrono::milliseconds(3000));
+    deadlines.statusRead = shortDeadline;
+    WindowRig rig(deviceArguments, deadlines);
+    QVERIFY(rig.device.start());
+    MessageBoxAnswerer boxes;
+    rig.announce();
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{noAnswerTitle}, 15000);
+    QVERIFY2(boxes.texts.first().startsWith("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig "
+                                            "gesendet."),
+             qPrintable(boxes.texts.first()));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
+    QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
+    QCOMPARE(boxes.titles.size(), 1);
 }
 
 void LinkProblemTest::unreportedFirmwareResultIsToldOnce()

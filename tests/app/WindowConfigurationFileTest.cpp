@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QJsonObject readJson(const QString& fileName)
@@ -53,6 +55,7 @@ private slots:
     void savedFileBringsTheRouterBack();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
+    void savingNeverWritesThroughASymbolicLink();
     void fileFromAnotherModelAsksFirst_data();
     void fileFromAnotherModelAsksFirst();
 
@@ -114,7 +117,7 @@ void WindowConfigurationFileTest::savedFileBringsTheRouterBack()
 
 void WindowConfigurationFileTest::refusedFileChangesNothing_data()
 {
-    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("contents");   // "FIFO": a FIFO stands under the name
     QTest::addColumn<QString>("reason");
     const QByteArray head = R"({"format": "kesp-rovured-configuration", "formatVersion": 1, "configuration": )";
     QTest::newRow("wrong format") << QByteArray(R"({"network.lan.ipaddr": "10.1.1.1"})")
@@ -126,6 +129,15 @@ void WindowConfigurationFileTest::refusedFileChangesNothing_data()
                                  << "unbekannten Schlüssel network.lan.mtu";
     QTest::newRow("invalid address") << head + R"({"dhcp.lan.start": "9", "network.lan.ipaddr": "10.1.1"}})"
                                      << "Der Wert von network.lan.ipaddr ist ungültig";
+    // Refused at once rather than waited for.
+    QTest::newRow("FIFO") << QByteArray("FIFO") << "keine gewöhnliche Datei";
+    QTest::newRow("key twice")
+        << head + R"({"network.lan.ipaddr": "10.1.1.1", "network.lan.ipaddr": "10.1.1.2"}})"
+        << "den Schlüssel network.lan.ipaddr mehrfach";
+    // Shown as text: a line break or a turned-around line cannot forge the message.
+    QTest::newRow("control characters in a key")
+        << head + R"({"x\nEs wurde alles übernommen.\u202e": "1"}})"
+        << "unbekannten Schlüssel x\\nEs wurde alles übernommen.\\u{202E}.";
     // Fine as a file, but not on this router: its firmware lacks the option.
     QTest::newRow("option the firmware lacks")
         << head + R"({"network.lan.ipaddr": "10.1.1.1", "kesp.status_checks.minimize_mobile_traffic": "1"}})"
@@ -144,8 +156,13 @@ void WindowConfigurationFileTest::refusedFileChangesNothing()
     auto* lanAddress = field<QLineEdit>(rig.window, "lanAddress");
     const QString before = lanAddress->text();
 
+    const QString fileName = files.filePath(QString("refused-%1.json").arg(QTest::currentDataTag()));
+    if (contents == "FIFO")
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    else
+        writeFile(files, QFileInfo(fileName).fileName(), contents);
     MessageBoxAnswerer answerer;
-    QVERIFY(!rig.window.loadConfiguration(writeFile(files, "refused.json", contents)));
+    QVERIFY(!rig.window.loadConfiguration(fileName));
     QCOMPARE(answerer.titles, QStringList{"Konfiguration laden"});
     const QString text = answerer.texts.value(0);
     QVERIFY2(text.contains(reason), qPrintable(text));
@@ -153,6 +170,23 @@ void WindowConfigurationFileTest::refusedFileChangesNothing()
     QCOMPARE(lanAddress->text(), before);
     QVERIFY(!field<QPushButton>(rig.window, "applyButton")->isEnabled());
     QVERIFY(rig.device.events("recv", "SSCQ").isEmpty());
+}
+
+void WindowConfigurationFileTest::savingNeverWritesThroughASymbolicLink()
+{
+    WindowRig rig;
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    const QString target = writeFile(files, "someone-elses-file", "precious");
+    const QString link = files.filePath("planted.json");
+    QVERIFY(QFile::link(target, link));
+    MessageBoxAnswerer answerer;
+    QVERIFY(!rig.window.saveConfiguration(link, true));
+    QCOMPARE(answerer.titles, QStringList{"Konfiguration speichern"});
+    QVERIFY2(answerer.texts.value(0).contains("symbolische Verknüpfung"), qPrintable(answerer.texts.value(0)));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious"));
 }
 
 void WindowConfigurationFileTest::fileFromAnotherModelAsksFirst_data()

@@ -40,9 +40,9 @@ public:
         disconnectedAfter.restart();
     }
     void onResponseReceived(ConfigurationClient&, std::uint32_t primitive, std::uint32_t correlationNumber,
-                            std::uint16_t status, const std::string& payload) override
+                            std::uint16_t status, std::string_view payload) override
     {
-        responses.push_back({primitive, correlationNumber, status, payload});
+        responses.push_back({primitive, correlationNumber, status, std::string(payload)});
     }
 
     int connected = 0;

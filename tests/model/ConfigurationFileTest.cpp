@@ -222,6 +222,21 @@ void ConfigurationFileTest::refusesWhatItCannotTrust_data()
                withPair("network.wan.ipaddr", "10.0.0")(o);
            })
         << Problem::InvalidValue << "network.wan.ipaddr" << "an IPv4 address or nothing";
+    const QByteArray head = R"({"format": "kesp-rovured-configuration", "formatVersion": 1, "configuration": )";
+    // JSON allows a key twice; which value was meant is not known.
+    QTest::newRow("key twice in the configuration")
+        << head + R"({"network.lan.ipaddr": "192.168.1.1", "dhcp.lan.start": "100", "network.lan.ipaddr": "10.0.0.1"}})"
+        << Problem::DuplicateKey << "network.lan.ipaddr" << "network.lan.ipaddr stands twice";
+    QTest::newRow("key twice, once written with escapes")
+        << head + R"({"network.lan.ipaddr": "192.168.1.1", "network.lan.ipaddr": "10.0.0.1"}})"
+        << Problem::DuplicateKey << "network.lan.ipaddr" << "stands twice";
+    QTest::newRow("field twice at the top")
+        << QByteArray(R"({"format": "kesp-rovured-configuration", "formatVersion": 1, "formatVersion": 1, "configuration": {}})")
+        << Problem::DuplicateKey << "formatVersion" << "formatVersion stands twice";
+    // Whoever wrote the file chose the key; shown, it must not act on the terminal.
+    QTest::newRow("control characters in a key")
+        << head + "{\"net\\u001b]0;owned\\u0007\\nkesp-cli: ok\": \"1\"}}" << Problem::UnknownKey
+        << "net\x1b]0;owned\a\nkesp-cli: ok" << "net\\x1b]0;owned\\a\\nkesp-cli: ok: not a configuration key";
     QTest::newRow("channel out of range")
         << fileWith(withPair("wireless.radio0.channel", "14")) << Problem::InvalidValue << "wireless.radio0.channel"
         << "auto or a channel from 1 to 11";
@@ -239,6 +254,8 @@ void ConfigurationFileTest::refusesWhatItCannotTrust()
     QCOMPARE(refusal.subject, subject);
     const QString said = ConfigurationFile::describe(refusal);
     QVERIFY2(said.contains(message), qPrintable(said));
+    for (const QChar c : said)
+        QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F), qPrintable(said));
     // The reason names the key and the rule, never a value that may be a secret.
     QVERIFY(!said.contains("kurz") && !said.contains("12ab"));
 }

@@ -9,6 +9,9 @@ class ConfigurationPayloadTest : public QObject
 private slots:
     void parse_data();
     void parse();
+    void parseKeepsOnlyTheKeysAFilterAccepts();
+    void sortedPairsReadEveryPairAsParseDoes_data();
+    void sortedPairsReadEveryPairAsParseDoes();
     void changedPairs_data();
     void changedPairs();
 };
@@ -33,6 +36,37 @@ void ConfigurationPayloadTest::parse()
     QFETCH(QString, payload);
     QFETCH(ConfigurationMap, expected);
     QCOMPARE(ConfigurationPayload::parse(payload), expected);
+}
+
+bool startsWithK(QStringView key)
+{
+    return key.startsWith(QLatin1Char('k'));
+}
+
+void ConfigurationPayloadTest::parseKeepsOnlyTheKeysAFilterAccepts()
+{
+    QCOMPARE(ConfigurationPayload::parse(u"k1=a\nx=b\nk2=c=d\nk1=e\n", startsWithK),
+             (ConfigurationMap{{"k1", "e"}, {"k2", "c=d"}}));
+}
+
+void ConfigurationPayloadTest::sortedPairsReadEveryPairAsParseDoes_data()
+{
+    parse_data();
+}
+
+void ConfigurationPayloadTest::sortedPairsReadEveryPairAsParseDoes()
+{
+    QFETCH(QString, payload);
+    QFETCH(ConfigurationMap, expected);
+    ConfigurationMap read;
+    QStringList order;
+    for (const ConfigurationPayload::Pair& pair : ConfigurationPayload::sortedPairs(payload)) {
+        read.insert(pair.key.toString(), pair.value.toString());
+        order.append(pair.key.toString());
+    }
+    QCOMPARE(read, expected);
+    // In the map's own order, each key once.
+    QCOMPARE(order, expected.keys());
 }
 
 void ConfigurationPayloadTest::changedPairs_data()

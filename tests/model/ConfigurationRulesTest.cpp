@@ -246,8 +246,8 @@ void ConfigurationRulesTest::everyKeyHasOneRule()
     }
     QCOMPARE(keys.size(), 28);
     for (const char* secret : {"network.mobile.pincode", "network.mobile.password", "wireless.radio0_ap.key"})
-        QVERIFY2(ConfigurationRules::isSecret(secret), secret);
-    QVERIFY(!ConfigurationRules::isSecret("wireless.radio0_ap.ssid"));
+        QVERIFY2(ConfigurationRules::isSecret(QString::fromLatin1(secret)), secret);
+    QVERIFY(!ConfigurationRules::isSecret(u"wireless.radio0_ap.ssid"));
 }
 
 QTEST_GUILESS_MAIN(ConfigurationRulesTest)

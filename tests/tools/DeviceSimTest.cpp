@@ -113,7 +113,8 @@ TEST(DeviceSimCommandLine, helpListsEveryOptionAndBadOptionsExitWithUsage)
           "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
           "--log-payloads", "--no-answer", "--delay", "--status", "--close-after", "--drop-after",
           "--ignore-close", "--refuse-upgrade", "--junk", "--oversize", "--tls", "--text-answers",
-          "--wrong-correlation", "--unsolicited", "--flood", "--ping-flood", "--drip", "--lying-length"})
+          "--wrong-correlation", "--unsolicited", "--flood", "--ping-flood", "--drip", "--lying-length",
+          "--pad-configuration"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     for (const std::vector<std::string>& bad :
@@ -245,6 +246,20 @@ TEST(DeviceSimProtocol, answersEachRequestAndKeepsTheConfigurationAcrossConnecti
         EXPECT_EQ(line.find("Geheim-77"), std::string::npos) << line;
         EXPECT_EQ(line.find("\"payload\""), std::string::npos) << line;
     }
+}
+
+TEST(DeviceSimProtocol, padsTheConfigurationAnswerToTheSizeAsked)
+{
+    RunningSim sim({"--announce-interval", "0", "--pad-configuration", "100000"});
+    ASSERT_NE(sim.port, 0) << sim.process->standardError();
+    BeastClient client(sim.port);
+    const Message configuration = client.request(primitive::SGRQ, 0);
+    EXPECT_EQ(configuration.payload.size() + kesp::connect::headerSize, 100000u);
+    const auto pairs = parsePayload(configuration.payload);
+    EXPECT_EQ(pairs.at("network.lan.ipaddr"), "192.168.1.1");
+    EXPECT_GT(pairs.size(), 2000u); // lines as long as real ones
+    // The status is not padded.
+    EXPECT_LT(client.request(primitive::STRQ, 1).payload.size(), 1000u);
 }
 
 TEST(DeviceSimConnection, logsTheClientsCloseFrameAndWhetherItHadABody)

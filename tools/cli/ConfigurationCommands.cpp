@@ -3,7 +3,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
-#include "TerminalText.h"
+#include <model/OutsideText.h>
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <vector>
+
 #include <cstdio>
 
 namespace primitive = kesp::connect::primitive;
@@ -23,34 +25,41 @@ namespace correlation = kesp::connect::correlation;
 
 namespace {
 
-const QString hiddenSecret = QStringLiteral("********");
+// A value as printed: a secret hidden unless asked for.
+QStringView shownValue(QStringView key, QStringView value, bool showSecrets)
+{
+    static const QString hiddenSecret = QStringLiteral("********");
+    return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? QStringView(hiddenSecret)
+                                                                                           : value;
+}
 
-// A value as text mode prints it: a secret hidden unless asked for, and whatever the
-// router stored made safe for the terminal (TerminalText).
+// As text mode prints it: hidden unless asked for, and whatever the router stored made
+// safe for the terminal (OutsideText).
 QString shown(const QString& key, const QString& value, bool showSecrets)
 {
-    return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? hiddenSecret
-                                                                                 : TerminalText::visible(value);
+    return OutsideText::visible(shownValue(key, value, showSecrets));
 }
 
-// The same for JSON, which escapes what it must itself.
-QString shownInJson(const QString& key, const QString& value, bool showSecrets)
-{
-    return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? hiddenSecret : value;
-}
-
-void printMap(const ConfigurationMap& map, bool json, bool showSecrets)
+// The whole configuration as the router sent it, every key, sorted. Printed as it is
+// walked: an answer of 32 MB is not copied into a map or a JSON document first.
+void printConfiguration(QStringView payload, bool json, bool showSecrets)
 {
     QTextStream out(stdout);
+    const std::vector<ConfigurationPayload::Pair> pairs = ConfigurationPayload::sortedPairs(payload);
     if (json) {
-        QJsonObject object;
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            object.insert(it.key(), shownInJson(it.key(), it.value(), showSecrets));
-        out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        out << '{';
+        bool first = true;
+        for (const ConfigurationPayload::Pair& pair : pairs) {
+            out << (first ? "" : ",") << OutsideText::jsonString(pair.key) << ':'
+                << OutsideText::jsonString(shownValue(pair.key, pair.value, showSecrets));
+            first = false;
+        }
+        out << "}\n";
         return;
     }
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        out << TerminalText::visible(it.key()) << '=' << shown(it.key(), it.value(), showSecrets) << '\n';
+    for (const ConfigurationPayload::Pair& pair : pairs)
+        out << OutsideText::visible(pair.key) << '=' << OutsideText::visible(shownValue(pair.key, pair.value, showSecrets))
+            << '\n';
 }
 
 // As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
@@ -67,24 +76,35 @@ void printStatus(const ConfigurationMap& status, bool json)
         object.insert("rssi", rssi ? QJsonValue(*rssi) : QJsonValue(QJsonValue::Null));
         for (const StatusTexts::Line& line : lines)
             object.insert(line.label, line.text);
-        out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+        out << OutsideText::jsonSafe(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
         return;
     }
     for (const StatusTexts::Line& line : lines)
-        out << line.label << ": " << TerminalText::visible(line.text) << '\n';
+        out << line.label << ": " << OutsideText::visible(line.text) << '\n';
     out.flush();
 }
 
-std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
+// The configuration answer's text; nothing after saying why when there is none.
+std::optional<QString> readConfigurationText(DeviceSession& session)
 {
-    const auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {});
+    auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {});
     if (!answer)
         return std::nullopt;
     if (answer->status != 0) {
         session.fail(QString("the router answered the configuration read with status %1").arg(answer->status));
         return std::nullopt;
     }
-    return ConfigurationPayload::parse(answer->payload);
+    return std::move(answer->payload);
+}
+
+// The keys the program knows of the router's configuration: what a write is judged and
+// prepared against. Whatever else a router sends is of no use here and not kept.
+std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
+{
+    const auto text = readConfigurationText(session);
+    if (!text)
+        return std::nullopt;
+    return ConfigurationPayload::parse(*text, ConfigurationRules::isKey);
 }
 
 // Connects, runs work while connected, and ends the configuration cleanly whatever
@@ -122,14 +142,15 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
         const QString oldValue = before.value(it.key());
         const QString newValue = after->value(it.key());
         if (oldValue != newValue)
-            out << it.key() << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
+            out << OutsideText::visible(it.key()) << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
                 << shown(it.key(), newValue, showSecrets) << '\n';
         if (!after->contains(it.key()) || newValue != it.value())
             refused << it.key();
     }
     out.flush();
     if (!refused.isEmpty()) {
-        std::fprintf(stderr, "kesp-cli %s: the router did not take %s\n", command, qPrintable(refused.join(", ")));
+        std::fprintf(stderr, "kesp-cli %s: the router did not take %s\n", command,
+                     qPrintable(OutsideText::visible(refused.join(", "))));
         return ExitStatus::deviceRefused;
     }
     return ExitStatus::success;
@@ -165,7 +186,8 @@ int saveFile(DeviceSession& session, const ConfigurationMap& configuration, cons
         std::fprintf(stderr, "kesp-cli get: %s\n", qPrintable(ConfigurationFile::describe(refusal)));
         return ExitStatus::usage;
     }
-    std::fprintf(stderr, "saved %d keys to %s%s\n", int(contents.configuration.size()), qPrintable(fileName),
+    std::fprintf(stderr, "saved %d keys to %s%s\n", int(contents.configuration.size()),
+                 qPrintable(OutsideText::visible(fileName)),
                  withSecrets ? ", the secrets included (readable by you only)" : "; the secrets left out");
     return ExitStatus::success;
 }
@@ -227,12 +249,16 @@ int ConfigurationCommands::get(const QStringList& arguments)
     }
 
     return withSession(session, [&] {
-        const auto configuration = readConfiguration(session);
-        if (!configuration)
-            return ExitStatus::connectionFailed;
-        if (parser.isSet("file"))
+        if (parser.isSet("file")) {
+            const auto configuration = readConfiguration(session);
+            if (!configuration)
+                return ExitStatus::connectionFailed;
             return saveFile(session, *configuration, parser.value("file"), parser.isSet("with-secrets"));
-        printMap(*configuration, parser.isSet("json"), parser.isSet("show-secrets"));
+        }
+        const auto text = readConfigurationText(session);
+        if (!text)
+            return ExitStatus::connectionFailed;
+        printConfiguration(*text, parser.isSet("json"), parser.isSet("show-secrets"));
         return ExitStatus::success;
     });
 }
@@ -259,7 +285,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
                 session.fail(QString("the router answered the status request with status %1").arg(answer->status));
                 return ExitStatus::deviceRefused;
             }
-            printStatus(ConfigurationPayload::parse(answer->payload), parser.isSet("json"));
+            printStatus(ConfigurationPayload::parse(answer->payload, StatusTexts::isStatusKey), parser.isSet("json"));
             if (parser.isSet("watch") && !parser.isSet("json"))
                 std::fputs("\n", stdout);
             std::fflush(stdout);
@@ -304,7 +330,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
         // connecting: a line break in a value never gets as far as a connection.
         const QString broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(broken));
+            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(OutsideText::visible(broken)));
             return ExitStatus::usage;
         }
         requested.insert(key, value);
@@ -326,7 +352,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
             requested.insert(it.key(), it.value());
         const QString broken = ConfigurationRules::checkChange(requested, *before, session.firmwareRevision());
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n", qPrintable(broken));
+            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n", qPrintable(OutsideText::visible(broken)));
             return ExitStatus::usage;
         }
         const QString payload = ConfigurationPayload::changedPairs(*before, requested);
@@ -379,8 +405,8 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
     ConfigurationFile::Refusal refusal;
     const auto file = ConfigurationFile::load(fileName, refusal);
     if (!file) {
-        std::fprintf(stderr, "kesp-cli %s: %s: %s; nothing was changed\n", command, qPrintable(fileName),
-                     qPrintable(ConfigurationFile::describe(refusal)));
+        std::fprintf(stderr, "kesp-cli %s: %s: %s; nothing was changed\n", command,
+                     qPrintable(OutsideText::visible(fileName)), qPrintable(ConfigurationFile::describe(refusal)));
         return ExitStatus::usage;
     }
 
@@ -393,8 +419,8 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
             std::fprintf(stderr,
                          "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
                          "nothing was changed\n",
-                         command, qPrintable(TerminalText::visible(file->model)),
-                         qPrintable(TerminalText::visible(session.model())));
+                         command, qPrintable(OutsideText::visible(file->model)),
+                         qPrintable(OutsideText::visible(session.model())));
             return ExitStatus::usage;
         }
         // What follows from the file's values is written with them, as the window writes
@@ -405,7 +431,8 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
             change.insert(it.key(), it.value());
         const QString broken = ConfigurationRules::checkChange(change, *before, session.firmwareRevision());
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command, qPrintable(broken));
+            std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command,
+                         qPrintable(OutsideText::visible(broken)));
             return ExitStatus::usage;
         }
         const ConfigurationMap differences = ConfigurationPayload::changes(*before, change);
@@ -416,8 +443,8 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
         QTextStream out(stdout);
         if (dryRun) {
             for (auto it = differences.cbegin(); it != differences.cend(); ++it)
-                out << it.key() << ": " << shown(it.key(), before->value(it.key()), showSecrets) << " -> "
-                    << shown(it.key(), it.value(), showSecrets) << '\n';
+                out << OutsideText::visible(it.key()) << ": " << shown(it.key(), before->value(it.key()), showSecrets)
+                    << " -> " << shown(it.key(), it.value(), showSecrets) << '\n';
             return ExitStatus::success;
         }
         return writeAndConfirm(session, command, *before, differences, showSecrets);

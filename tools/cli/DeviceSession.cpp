@@ -2,7 +2,7 @@
 
 #include "ExitStatus.h"
 #include "SecondsOption.h"
-#include "TerminalText.h"
+#include <model/OutsideText.h>
 
 #include <connect/Protocol.h>
 #include <controller/ConnectionState.h>
@@ -140,10 +140,10 @@ int DeviceSession::open()
                              firmwareRevision_ = device.value("firmwareRevision").toString();
                              // All of it comes from whoever sent the announcement.
                              say(QString("found %1 %2, firmware %3, at %4")
-                                     .arg(TerminalText::visible(device.value("model").toString()),
-                                          TerminalText::visible(device.value("serialNumber").toString()),
-                                          TerminalText::visible(firmwareRevision_),
-                                          TerminalText::visible(device.value("uri").toString())));
+                                     .arg(OutsideText::visible(device.value("model").toString()),
+                                          OutsideText::visible(device.value("serialNumber").toString()),
+                                          OutsideText::visible(firmwareRevision_),
+                                          OutsideText::visible(device.value("uri").toString())));
                              model_ = device.value("model").toString();
                              serialNumber_ = device.value("serialNumber").toString();
                              refusal_ = admit(firmwareRevision_);
@@ -180,7 +180,7 @@ int DeviceSession::admit(const QString& firmwareRevision) const
         return ExitStatus::success;
     case FirmwareAdmission::Verdict::TooNew:
         say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
-                .arg(command_, TerminalText::visible(firmwareRevision))
+                .arg(command_, OutsideText::visible(firmwareRevision))
                 .arg(FirmwareAdmission::firstTooNewMajor)
                 .arg(FirmwareAdmission::firstTooNewMinor));
         return ExitStatus::deviceRefused;
@@ -189,11 +189,11 @@ int DeviceSession::admit(const QString& firmwareRevision) const
     }
     if (!yes_) {
         say(QString("kesp-cli %1: firmware %2 is not an official release; add --yes to configure the router "
-                    "all the same").arg(command_, TerminalText::visible(firmwareRevision)));
+                    "all the same").arg(command_, OutsideText::visible(firmwareRevision)));
         return ExitStatus::deviceRefused;
     }
     say(QString("warning: firmware %1 is not an official release; going on as --yes asks")
-            .arg(TerminalText::visible(firmwareRevision)));
+            .arg(OutsideText::visible(firmwareRevision)));
     return ExitStatus::success;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ExitStatus.h"
 #include "SecondsOption.h"
-#include "TerminalText.h"
+#include <model/OutsideText.h>
 
 #include <connect/ConfigurationDiscovery.h>
 #include <connect/NetworkInterfaces.h>
@@ -53,13 +53,13 @@ public:
                                      {"firmwareRevision", firmware},
                                      {"uri", uri},
                                      {"interface", interfaceOf(uri)}};
-            out << QJsonDocument(object).toJson(QJsonDocument::Compact) << '\n';
+            out << OutsideText::jsonSafe(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
         } else {
             // Whoever sent the announcement wrote these; a tab in them would also shift
             // the columns.
-            out << TerminalText::visible(model) << '\t' << TerminalText::visible(serial) << '\t'
-                << TerminalText::visible(firmware) << '\t' << TerminalText::visible(uri) << '\t'
-                << TerminalText::visible(interfaceOf(uri)) << '\n';
+            out << OutsideText::visible(model) << '\t' << OutsideText::visible(serial) << '\t'
+                << OutsideText::visible(firmware) << '\t' << OutsideText::visible(uri) << '\t'
+                << OutsideText::visible(interfaceOf(uri)) << '\n';
         }
         out.flush();
         ++heard_;

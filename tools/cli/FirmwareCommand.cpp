@@ -4,7 +4,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
-#include "TerminalText.h"
+#include <model/OutsideText.h>
 #include "UploadProgress.h"
 
 #include <controller/ConnectionState.h>
@@ -119,7 +119,7 @@ int FirmwareCommand::run(const QStringList& arguments)
         return ExitStatus::usage;
     }
     std::printf("image    %s\nsize     %lld bytes\ncreated  %s\nsha256   %s\n",
-                qPrintable(TerminalText::visible(image.name())),
+                qPrintable(OutsideText::visible(image.name())),
                 static_cast<long long>(image.size()), qPrintable(image.created().toString(Qt::ISODate)),
                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().constData());
     std::fflush(stdout);
@@ -148,7 +148,7 @@ int FirmwareCommand::run(const QStringList& arguments)
     const bool opened = session.api().uploadFirmware(
         fileName,
         [&] {
-            std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(TerminalText::visible(image.name())),
+            std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(OutsideText::visible(image.name())),
                          static_cast<long long>(image.size()));
             elapsed.start();
         },

@@ -63,6 +63,19 @@ QJsonObject readJson(const QString& fileName)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
+QString firstHiddenCharacter(const QByteArray& output)
+{
+    const QVector<uint> codePoints = QString::fromUtf8(output).toUcs4();
+    for (const uint c : codePoints) {
+        const bool hidden = (c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F
+            || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029
+            || (c >= 0xE0000 && c <= 0xE007F) || c == 0xFEFF;
+        if (hidden)
+            return QString("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return {};
+}
+
 QString lastLine(const QString& text)
 {
     return text.trimmed().split('\n').last();

@@ -29,6 +29,10 @@ quint16 freeUdpPort();
 QStringList announcing(quint16 port, const QString& firmware);
 
 QJsonObject readJson(const QString& fileName);
+// The first character in output that would act on a terminal or hide from its reader
+// (a control other than the line feed, DEL, C1, a bidirectional control, a separator,
+// a tag character), as U+XXXX; empty when there is none.
+QString firstHiddenCharacter(const QByteArray& output);
 QString lastLine(const QString& text);
 
 // A temporary folder of the test's own.

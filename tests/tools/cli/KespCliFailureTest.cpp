@@ -151,13 +151,15 @@ void KespCliFailureTest::failedConnectionSaysWhy()
 
 void KespCliFailureTest::textFromTheRouterIsShownEscaped()
 {
-    // What a router could send to take over the technician's terminal: a screen clear,
-    // a window title, a bell, a carriage return, a line turned around, bytes that are
-    // not UTF-8 (the last an unfinished sequence).
+    // What a router could send to take over the technician's terminal or mislead its
+    // reader: a screen clear, a window title, a bell, a carriage return, DEL, a C1
+    // control sequence introducer, a right-to-left override, a directional isolate, a
+    // tag character beyond the BMP, and bytes that are not UTF-8 (the last an unfinished
+    // sequence).
     const QString configuration = files.write(
         "hostile.conf", "network.mobile.apn=\x1b[2J\x1b]0;owned\a\n"
-                        "wireless.radio0_ap.ssid=a\rb\xe2\x80\xae\xff\xfe\xc3\n");
-    const QString script = files.write("hostile.status", "interface.eth0.1.address=\x1b[31m10.0.0.7\n");
+                        "wireless.radio0_ap.ssid=a\rb\xe2\x80\xae\x7f\xc2\x9b\xe2\x81\xa6\xf3\xa0\x81\x81\xff\xfe\xc3\n");
+    const QString script = files.write("hostile.status", "interface.eth0.1.address=\x1b[31m10.0.0.7\xe2\x80\xae\n");
     SimulatorProcess device({"--config", configuration, "--status-script", script});
     QVERIFY(device.start());
 
@@ -165,32 +167,37 @@ void KespCliFailureTest::textFromTheRouterIsShownEscaped()
     const Run get = runCli({"get", "--device", device.uri()}, 30000, &raw);
     QCOMPARE(get.exitCode, 0);
     QVERIFY2(get.out.contains("network.mobile.apn=\\x1b[2J\\x1b]0;owned\\a\n"), qPrintable(get.out));
-    QVERIFY2(get.out.contains(QString("wireless.radio0_ap.ssid=a\\rb\\u{202E}") + QString(3, QChar(0xFFFD)) + "\n"),
+    QVERIFY2(get.out.contains(QString("wireless.radio0_ap.ssid=a\\rb\\u{202E}\\x7f\\x9b\\u{2066}\\u{E0041}")
+                              + QString(3, QChar(0xFFFD)) + "\n"),
              qPrintable(get.out));
-    // Not one control byte but the line ends reached the terminal.
-    for (const char c : raw)
-        QVERIFY2((static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) || c == '\n', qPrintable(get.out));
+    // Not one control or hidden character but the line ends reached the terminal.
+    QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
 
-    // JSON escapes as JSON does, and stays JSON.
-    const Run json = runCli({"get", "--json", "--device", device.uri()});
+    // JSON escapes them too, and stays JSON that reads back to what the router sent.
+    const Run json = runCli({"get", "--json", "--device", device.uri()}, 30000, &raw);
     QCOMPARE(json.exitCode, 0);
+    QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
     QJsonParseError error{};
     const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8(), &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(object.value("network.mobile.apn").toString(), QString("\x1b[2J\x1b]0;owned\a"));
     QCOMPARE(object.value("wireless.radio0_ap.ssid").toString(),
-             QString("a\rb") + QChar(0x202E) + QString(3, QChar(0xFFFD)));
+             QString::fromUtf8("a\rb\xe2\x80\xae\x7f\xc2\x9b\xe2\x81\xa6\xf3\xa0\x81\x81") + QString(3, QChar(0xFFFD)));
 
     const Run status = runCli({"status", "--device", device.uri()}, 30000, &raw);
     QCOMPARE(status.exitCode, 0);
-    QVERIFY2(status.out.contains("\\x1b[31m10.0.0.7"), qPrintable(status.out));
-    QVERIFY2(!raw.contains('\x1b'), qPrintable(status.out));
+    QVERIFY2(status.out.contains("\\x1b[31m10.0.0.7\\u{202E}"), qPrintable(status.out));
+    QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
+    const Run statusJson = runCli({"status", "--json", "--device", device.uri()}, 30000, &raw);
+    QCOMPARE(statusJson.exitCode, 0);
+    QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
+    QVERIFY(QJsonDocument::fromJson(statusJson.out.toUtf8()).isObject());
 
     // The old value of a change is the router's too.
     const Run set = runCli({"set", "--device", device.uri(), "network.mobile.apn=web"}, 30000, &raw);
     QCOMPARE(set.exitCode, 0);
     QVERIFY2(set.out.contains("network.mobile.apn: \\x1b[2J\\x1b]0;owned\\a -> web\n"), qPrintable(set.out));
-    QVERIFY(!raw.contains('\x1b') && !raw.contains('\a'));
+    QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
 }
 
 void KespCliFailureTest::announcementsAreShownEscapedWithoutDebugLines()

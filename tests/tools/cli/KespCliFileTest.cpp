@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class KespCliFileTest : public QObject
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ private slots:
     void configurationFileBringsARouterBack();
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
+    void neverSavesThroughASymbolicLink();
     void fileFromAnotherModelNeedsYes();
 };
 
@@ -85,35 +88,84 @@ void KespCliFileTest::configurationFileBringsARouterBack()
 
 void KespCliFileTest::refusedFileChangesNothing_data()
 {
+    QTest::addColumn<QString>("kind");          // "file" holds contents; otherwise what stands under the name
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("message");
     const QByteArray head = R"({"format": "kesp-rovured-configuration", "formatVersion": 1, "configuration": )";
-    QTest::newRow("output of get --json") << QByteArray(R"({"network.lan.ipaddr": "192.168.1.1"})")
+    QTest::newRow("output of get --json") << "file" << QByteArray(R"({"network.lan.ipaddr": "192.168.1.1"})")
                                           << "not a configuration file of this tool";
-    QTest::newRow("key=value lines") << QByteArray("network.lan.ipaddr=192.168.1.1\n") << "not a configuration file";
+    QTest::newRow("key=value lines") << "file" << QByteArray("network.lan.ipaddr=192.168.1.1\n")
+                                     << "not a configuration file";
     QTest::newRow("newer format version")
-        << QByteArray(R"({"format": "kesp-rovured-configuration", "formatVersion": 2, "configuration": {}})")
+        << "file" << QByteArray(R"({"format": "kesp-rovured-configuration", "formatVersion": 2, "configuration": {}})")
         << "format version 2 by a newer tool";
-    QTest::newRow("unknown key") << head + R"({"dhcp.lan.start": "20", "network.lan.mtu": "1400"}})"
+    QTest::newRow("unknown key") << "file" << head + R"({"dhcp.lan.start": "20", "network.lan.mtu": "1400"}})"
                                  << "network.lan.mtu: not a configuration key";
-    QTest::newRow("invalid address") << head + R"({"dhcp.lan.start": "20", "network.lan.ipaddr": "192.168.1"}})"
+    QTest::newRow("invalid address") << "file"
+                                     << head + R"({"dhcp.lan.start": "20", "network.lan.ipaddr": "192.168.1"}})"
                                      << "network.lan.ipaddr: an IPv4 address";
+    // What would hang, flood or forge, each refused at once in one line.
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << "not a regular file but a FIFO";
+    QTest::newRow("link to /dev/zero") << "zero" << QByteArray() << "not a regular file but a device";
+    QTest::newRow("folder") << "folder" << QByteArray() << "not a regular file but a folder";
+    QTest::newRow("2 MiB") << "file" << head + "{}, \"pad\": \"" + QByteArray(2 * 1024 * 1024, 'x') + "\"}"
+                           << "too large: more than 1 MiB";
+    QTest::newRow("key twice")
+        << "file" << head + R"({"network.lan.ipaddr": "192.168.1.1", "network.lan.ipaddr": "10.0.0.1"}})"
+        << "network.lan.ipaddr stands twice";
+    QTest::newRow("control characters in a key")
+        << "file" << head + R"({"x\u001b]0;owned\u0007\u009b2J\nkesp-cli apply: done": "1"}})"
+        << "x\\x1b]0;owned\\a\\x9b2J\\nkesp-cli apply: done: not a configuration key";
+    QTest::newRow("control characters in a value")
+        << "file" << head + R"({"network.mobile.apn": "web\u001b[2J\u202e"}})"
+        << "network.mobile.apn: ";
+    QTest::newRow("bytes that are not UTF-8") << "file" << head + "{\"network.mobile.apn\": \"w\xff\xfe\"}}"
+                                              << "not a configuration file (not JSON";
 }
 
 void KespCliFileTest::refusedFileChangesNothing()
 {
+    QFETCH(QString, kind);
     QFETCH(QByteArray, contents);
     QFETCH(QString, message);
     SimulatorProcess device;
     QVERIFY(device.start());
-    const QString fileName = files.write("refused.json", contents);
+    const QString fileName = files.path(QString("refused-%1").arg(QTest::currentDataTag()).replace(QRegularExpression("[ /]"), "-"));
+    if (kind == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(fileName).constData(), 0600), 0);
+    else if (kind == "zero")
+        QVERIFY(QFile::link("/dev/zero", fileName));
+    else if (kind == "folder")
+        QVERIFY(QDir().mkdir(fileName));
+    else
+        files.write(QFileInfo(fileName).fileName(), contents);
     for (const char* command : {"apply", "diff"}) {
-        const Run run = runCli({command, fileName, "--device", device.uri()});
+        QByteArray raw;
+        // Within seconds: a FIFO or /dev/zero would otherwise hold the command for ever.
+        const Run run = runCli({command, fileName, "--device", device.uri()}, 10000, &raw);
         QCOMPARE(run.exitCode, 2);
-        QVERIFY2(run.err.contains(message) && run.err.contains("nothing was changed"), qPrintable(run.err));
+        QVERIFY2(run.err.contains(message) && run.err.endsWith("nothing was changed\n"), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        QVERIFY2(firstHiddenCharacter(raw).isEmpty(), qPrintable(firstHiddenCharacter(raw)));
     }
     // Refused before a connection was made.
     QVERIFY(device.events("open").isEmpty());
+}
+
+void KespCliFileTest::neverSavesThroughASymbolicLink()
+{
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const QString target = files.write("someone-elses-file", "precious");
+    const QString link = files.path("planted.json");
+    QVERIFY(QFile::link(target, link));
+    const Run run = runCli({"get", "--file", link, "--with-secrets", "--device", device.uri()});
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(lastLine(run.err), QString("kesp-cli get: %1 is a symbolic link; give the file itself").arg(link));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("precious"));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
 }
 
 void KespCliFileTest::fileFromAnotherModelNeedsYes()
