@@ -47,10 +47,12 @@ bool readText(const QJsonObject& object, QLatin1String field, QString& text)
 // quote. The document is known to be valid JSON by now, so its escapes are sound.
 QString decodeString(const QByteArray& json, qsizetype& pos)
 {
+    const char* const data = json.constData();
+    const qsizetype size = json.size();
     const qsizetype start = pos;
     ++pos;
-    while (pos < json.size() && json[pos] != '"')
-        pos += json[pos] == '\\' ? 2 : 1;
+    while (pos < size && data[pos] != '"')
+        pos += data[pos] == '\\' ? 2 : 1;
     ++pos;
     // Qt decodes it, escapes and all, as the one element of an array.
     const QByteArray token = json.mid(start, pos - start);
@@ -68,8 +70,10 @@ std::optional<QString> firstDuplicateKey(const QByteArray& json)
         QSet<QString> keys;
     };
     std::vector<Level> levels;
-    for (qsizetype pos = 0; pos < json.size();) {
-        const char c = json[pos];
+    const char* const data = json.constData();
+    const qsizetype size = json.size();
+    for (qsizetype pos = 0; pos < size;) {
+        const char c = data[pos];
         if (c == '"') {
             const QString text = decodeString(json, pos);
             if (!levels.empty() && levels.back().object && levels.back().expectKey) {
