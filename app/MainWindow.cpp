@@ -3,12 +3,13 @@
 #include "AppLog.h"
 
 #include <connect/Protocol.h>
-#include <controller/ConnectionState.h>
+#include <session/ConnectionState.h>
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/FirmwareAdmission.h>
 #include <model/OutsideText.h>
 #include <model/StatusTexts.h>
+#include <model/WritePlan.h>
 #include <editor/ConfigurationWidget.h>
 #include <kesp/ToolVersion.h>
 #include <widgets/AnimatedIconWidget.h>
@@ -30,18 +31,12 @@ namespace correlation = kesp::connect::correlation;
 
 namespace {
 
-constexpr int statusInterval = 2000;
 // A write the device answers within this time never shows the applying page, so a
 // quick apply does not flicker.
 constexpr int applyPageDelay = 800;
 // LCFG is never answered; this gives it time to reach the device before the close.
-constexpr int leaveDelay = 1000;
+constexpr std::chrono::milliseconds leavePause{1000};
 constexpr int installSeconds = 125;
-// A router that keeps announcing after a failed attempt does so about once a second;
-// following each announcement would flicker between the first two pages and hammer
-// the router. It is tried again this often instead, which the message names.
-constexpr std::chrono::milliseconds defaultRetryInterval{10000};
-
 const QLatin1String connectedState(ConnectionState::connected);
 const QLatin1String connectingState(ConnectionState::connecting);
 const QLatin1String idleState(ConnectionState::idle);
@@ -51,7 +46,7 @@ const QLatin1String idleState(ConnectionState::idle);
 MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, QWidget* parent)
     : QStackedWidget(parent)
     , controller_(nullptr, {}, discoveryPort, deadlines)
-    , retryInterval(defaultRetryInterval)
+    , session_(controller_)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(tr("KESP Rovured Konfigurationstool v%1").arg(QLatin1String(kesp::toolVersion)));
@@ -74,11 +69,18 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     addWidget(applyingPage);
     setCurrentIndex(InstructionPage);
 
-    connect(&controller_, &ConfigurationAPI::configurableDeviceDetected, this,
-            &MainWindow::onConfigurableDeviceDetected_);
+    session_.setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
+    connect(&session_, &RouterSession::heard, this, [](const DeviceIdentity& device) {
+        qCInfo(kespApp) << "device" << device.serialNumber << "with firmware" << device.firmwareRevision;
+    });
+    connect(&session_, &RouterSession::refused, this, &MainWindow::onRefused);
+    connect(&session_, &RouterSession::admitted, this, &MainWindow::onAdmitted);
     connect(&controller_, &ConfigurationAPI::stateChanged, this, &MainWindow::onStateChanged_);
-    connect(&controller_, &ConfigurationAPI::responseReceived, this, &MainWindow::onResponseReceived_);
-    connect(&controller_, &ConfigurationAPI::linkProblem, this, &MainWindow::onLinkProblem_);
+    connect(&session_, &RouterSession::configurationRead, this, &MainWindow::onConfigurationRead);
+    connect(&session_, &RouterSession::statusRead, this, &MainWindow::onStatusRead);
+    connect(&session_, &RouterSession::written, this, &MainWindow::onWritten);
+    connect(&session_, &RouterSession::answerMissing, this, &MainWindow::onAnswerMissing);
+    connect(&session_, &RouterSession::connectionFailed, this, &MainWindow::onConnectionFailed);
     connect(editor, &ConfigurationWidget::applyButtonPressed, this, &MainWindow::onApplyButtonPressed);
     connect(editor, &ConfigurationWidget::resetButtonPressed, this, &MainWindow::onResetButtonPressed);
     connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
@@ -104,9 +106,14 @@ ConfigurationAPI& MainWindow::controller()
     return controller_;
 }
 
+RouterSession& MainWindow::session()
+{
+    return session_;
+}
+
 void MainWindow::setRetryInterval(std::chrono::milliseconds interval)
 {
-    retryInterval = interval;
+    session_.setRetryInterval(interval);
 }
 
 const ConfigurationMap& MainWindow::configuration() const
@@ -114,73 +121,49 @@ const ConfigurationMap& MainWindow::configuration() const
     return configuration_;
 }
 
-void MainWindow::onConfigurableDeviceDetected_(const kesp::connect::ConfigurableDevice& device)
+// Refusing ends the program on the spot: the device is left as it is, and nothing of
+// the window (no close, no LCFG) runs any more.
+void MainWindow::onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict)
 {
-    // Discovery goes on while a question box waits for the user, and the device keeps
-    // announcing itself: those reports must not stack further boxes. The first device
-    // reported is the one configured.
-    if (admitting)
-        return;
-    const QScopedValueRollback<bool> admission(admitting, true);
-
-    const QString uri = QString::fromStdString(device.uri());
-    const QString revision = QString::fromStdString(device.firmwareRevision());
-    const bool retry = uri == failedUri && revision == failedRevision;
-    if (retry && !retryPause.hasExpired()) {
-        qCDebug(kespApp) << "not trying" << uri << "again yet";
-        return;
-    }
-    const FirmwareAdmission::Verdict verdict = FirmwareAdmission::judge(revision);
-    qCInfo(kespApp) << "device" << QString::fromStdString(device.serialNumber()) << "with firmware" << revision;
-
-    // Refusing ends the program on the spot: the device is left as it is, and nothing
-    // of the window (no close, no LCFG) runs any more. A firmware too new is refused
-    // without asking first whether its revision is official: the answer changes nothing.
     if (verdict == FirmwareAdmission::Verdict::TooNew) {
         QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
                               tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
                                  "KESP Rovured M in version %1 zu konfigurieren.")
-                                  .arg(OutsideText::visible(revision)));
+                                  .arg(OutsideText::visible(device.firmwareRevision)));
         qCInfo(kespApp) << "firmware too new for this tool";
-        std::exit(-1);
+    } else {
+        qCInfo(kespApp) << "unofficial firmware refused by the user";
     }
-    // A retry of a router admitted before does not ask again.
-    if (verdict == FirmwareAdmission::Verdict::Unofficial && !retry) {
-        const auto answer = QMessageBox::question(
-            this, tr("Inoffizielle Version"),
-            tr("Das KESP Rovured M läuft mit einer nicht offiziell unterstützen Version, dies kann zu "
-               "unvorhergesehenen Problemen führen. Möchten Sie trotzdem forfahren?"),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer == QMessageBox::No) {
-            qCInfo(kespApp) << "unofficial firmware refused by the user";
-            std::exit(-1);
-        }
-    }
-    firmwareRevision = revision;
-    deviceModel = QString::fromStdString(device.model());
-    deviceSerialNumber = QString::fromStdString(device.serialNumber());
+    std::exit(-1);
+}
 
-    editor->setDeviceInfo(QString::fromStdString(device.model()), QString::fromStdString(device.serialNumber()),
-                          revision);
-    attemptUri = uri;
-    attemptRevision = revision;
-    controller_.connect(uri);
+bool MainWindow::confirmUnofficial(const DeviceIdentity&)
+{
+    const auto answer = QMessageBox::question(
+        this, tr("Inoffizielle Version"),
+        tr("Das KESP Rovured M läuft mit einer nicht offiziell unterstützen Version, dies kann zu "
+           "unvorhergesehenen Problemen führen. Möchten Sie trotzdem forfahren?"),
+        QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+void MainWindow::onAdmitted(const DeviceIdentity& device)
+{
+    editor->setDeviceInfo(device.model, device.serialNumber, device.firmwareRevision);
 }
 
 void MainWindow::onStateChanged_(const QString& state)
 {
     if (state == connectedState) {
-        // The router is back: what failed before is forgotten, and the message that told
-        // of it goes, since it no longer holds.
-        failedUri.clear();
-        toldFailure = -1;
+        // The router is back: the message that told of an earlier failure goes, since it
+        // no longer holds.
         if (problemBox && problemBoxTellsFailure)
             problemBox->close();
         awaitingConfiguration = true;
-        sendConfigurationRequest();
+        session_.readConfiguration();
         pollStatus();
         if (statusTimer == -1)
-            statusTimer = startTimer(statusInterval, Qt::CoarseTimer);
+            statusTimer = startTimer(int(RouterSession::statusPeriod.count()), Qt::CoarseTimer);
         return;
     }
     if (state == connectingState) {
@@ -195,16 +178,14 @@ void MainWindow::onStateChanged_(const QString& state)
         controller_.discover();
 }
 
-void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int status, const QString& payload)
+void MainWindow::onConfigurationRead(int status, const QString& payload)
 {
-    const auto answer = static_cast<std::uint32_t>(primitive);
-    const auto number = static_cast<std::uint32_t>(correlationNumber);
-    if (answer == primitive::SGRS && number == correlation::SGRQ) {
+    {
         if (status != 0) {
             // Without its configuration the editor has nothing to show; the router is
             // left as the cancel button leaves it and the user told why.
             qCWarning(kespApp) << "configuration read refused with status" << status;
-            controller_.endConfiguration();
+            session_.leave();
             tellProblem(tr("Konfiguration nicht lesbar"),
                         tr("Das Gerät hat das Lesen seiner Konfiguration abgelehnt (Status %1). Die Konfiguration "
                            "wurde beendet.\n\nStarten Sie das Gerät neu und drücken Sie danach erneut seine "
@@ -219,32 +200,32 @@ void MainWindow::onResponseReceived_(int primitive, int correlationNumber, int s
         awaitingConfiguration = false;
         editor->loadConfiguration(configuration_);
         setCurrentIndex(EditorPage);
-        return;
-    }
-    if (answer == primitive::STRS && number == correlation::STRQ) {
-        if (status == 0)
-            editor->updateStatus(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
-        return;
-    }
-    // A refused write is re-read all the same, so the editor shows what the device holds.
-    if (answer == primitive::SSCS && number == correlation::SSCQ) {
-        if (applyTimer != -1) {
-            killTimer(applyTimer);
-            applyTimer = -1;
-        }
-        sendConfigurationRequest();
-        setCurrentIndex(EditorPage);
     }
 }
 
-void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detail)
+void MainWindow::onStatusRead(int status, const QString& payload)
 {
-    using LinkProblem = ConfigurationAPI::LinkProblem;
-    if (problem == LinkProblem::NoAnswer) {
+    if (status == 0)
+        editor->updateStatus(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
+}
+
+// A refused write is re-read all the same, so the editor shows what the device holds.
+void MainWindow::onWritten()
+{
+    if (applyTimer != -1) {
+        killTimer(applyTimer);
+        applyTimer = -1;
+    }
+    session_.readConfiguration();
+    setCurrentIndex(EditorPage);
+}
+
+void MainWindow::onAnswerMissing(std::uint32_t request)
+{
+    {
         const QString ended = tr("Die Konfiguration wurde beendet.");
         const QString again = tr("Prüfen Sie das Kabel zwischen PC und Port 2 des Geräts, warten Sie, bis das Gerät "
                                  "bereit ist, und drücken Sie dann erneut seine Konfigurationstaste.");
-        auto request = static_cast<std::uint32_t>(detail);
         // The status read sent with the configuration read has the shorter deadline; a
         // router that answers neither is still one that did not send its configuration.
         if (request == primitive::STRQ && awaitingConfiguration)
@@ -279,18 +260,16 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
         if (request == primitive::SSCQ)
             text += ' ' + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
         tellProblem(tr("Das Gerät antwortet nicht"), text);
-        return;
     }
+}
 
-    // A failed attempt: the router is tried again at a calm pace while it announces,
-    // and the same failure of the same router is told once.
-    const bool toldBefore = attemptUri == failedUri && toldFailure == int(problem);
-    failedUri = attemptUri;
-    failedRevision = attemptRevision;
-    retryPause.setRemainingTime(retryInterval);
-    if (toldBefore)
+// A failed attempt: the router is tried again at a calm pace while it announces, and
+// the same failure of the same router is told once.
+void MainWindow::onConnectionFailed(RouterLink::LinkProblem problem, bool repeated)
+{
+    using LinkProblem = RouterLink::LinkProblem;
+    if (repeated)
         return;
-    toldFailure = int(problem);
 
     QString cause;
     switch (problem) {
@@ -320,7 +299,7 @@ void MainWindow::onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detai
                 tr("Die Verbindung zum KESP Rovured M ist fehlgeschlagen: %1\n\nSolange sich das Gerät meldet, "
                    "versucht das Konfigurationstool es alle %2 Sekunden erneut.")
                     .arg(cause)
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(retryInterval).count()),
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(session_.retryInterval()).count()),
                 true);
 }
 
@@ -350,33 +329,32 @@ void MainWindow::onApplyButtonPressed()
 {
     bool configIsValid = false;
     const ConfigurationMap edited = editor->collectConfiguration(configuration_, configIsValid);
-    const QString changes = ConfigurationPayload::changedPairs(configuration_, edited);
-    if (!configIsValid || changes.isEmpty())
+    if (!configIsValid)
         return;
     // The form's validity covers its fields; the model's rules cover the pairs, so a
     // value the router must not get (a line break, a derived key out of step) never
     // leaves even if a field let it through. Values are secrets, so only the rule shows.
-    const QString broken = ConfigurationRules::checkChange(ConfigurationPayload::changes(configuration_, edited),
-                                                           configuration_, firmwareRevision);
-    if (!broken.isEmpty()) {
-        qCWarning(kespApp) << "not applying a change that breaks a rule:" << broken.section(QLatin1Char(':'), 0, 0);
+    const WritePlan plan = WritePlan::prepare(configuration_, ConfigurationPayload::changes(configuration_, edited),
+                                              session_.device().firmwareRevision);
+    if (!plan.isSound()) {
+        qCWarning(kespApp) << "not applying a change that breaks a rule:" << plan.ruleBreak().key;
         return;
     }
+    if (plan.isEmpty())
+        return;
     if (applyTimer == -1)
         applyTimer = startTimer(applyPageDelay, Qt::CoarseTimer);
-    controller_.sendRequest(primitive::SSCQ, correlation::SSCQ, changes);
+    session_.write(plan.payload());
 }
 
 void MainWindow::onCancelButtonPressed()
 {
-    controller_.sendRequest(primitive::LCFG, correlation::LCFG, {});
-    if (leaveTimer == -1)
-        leaveTimer = startTimer(leaveDelay, Qt::CoarseTimer);
+    session_.leave(leavePause);
 }
 
 void MainWindow::onResetButtonPressed()
 {
-    sendConfigurationRequest();
+    session_.readConfiguration();
 }
 
 void MainWindow::onMightHaveChanges()
@@ -435,24 +413,18 @@ ConfigurationAPI::Finished MainWindow::firmwareUploadFinished()
             return;
         // An image refused before sending says what is wrong with it.
         QString text = tr("Die Firmware konnte nicht aktualisiert werden.");
-        const FirmwareImage::Problem problem = controller_.firmwareImageProblem();
-        if (problem != FirmwareImage::Problem::None)
-            text += QLatin1String("\n\n") + FirmwareImage::describe(problem) + QLatin1Char('\n')
-                    + tr("Es wurde nichts an das Gerät gesendet.");
+        const QString refusal = controller_.firmwareRefusalText();
+        if (!refusal.isEmpty())
+            text += QLatin1String("\n\n") + refusal + QLatin1Char('\n') + tr("Es wurde nichts an das Gerät gesendet.");
         const QScopedValueRollback<bool> shown(blockingBoxShown, true);
         QMessageBox::critical(this, tr("Firmware aktualisieren"), text);
     };
 }
 
-void MainWindow::sendConfigurationRequest()
-{
-    controller_.sendRequest(primitive::SGRQ, correlation::SGRQ, {});
-}
-
 void MainWindow::pollStatus()
 {
     if (controller_.state() == connectedState) {
-        controller_.sendRequest(primitive::STRQ, correlation::STRQ, {});
+        session_.readStatus();
         return;
     }
     // The first tick after the connection ended stops the polling.
@@ -464,7 +436,7 @@ void MainWindow::pollStatus()
 
 void MainWindow::stopLinkTimers()
 {
-    for (int* timer : {&statusTimer, &applyTimer, &leaveTimer}) {
+    for (int* timer : {&statusTimer, &applyTimer}) {
         if (*timer != -1)
             killTimer(*timer);
         *timer = -1;
@@ -484,13 +456,6 @@ void MainWindow::timerEvent(QTimerEvent* event)
         setCurrentIndex(ApplyingPage);
         return;
     }
-    if (id == leaveTimer) {
-        killTimer(leaveTimer);
-        leaveTimer = -1;
-        controller_.disconnect();
-        setCurrentIndex(InstructionPage);
-        return;
-    }
     QStackedWidget::timerEvent(event);
 }
 
@@ -505,8 +470,8 @@ void MainWindow::paintEvent(QPaintEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Sent only while connected. The device leaves its configuration mode; the close
-    // frame follows when the window is destroyed.
-    controller_.sendRequest(primitive::LCFG, correlation::LCFG, {});
+    // Only while connected. The device leaves its configuration mode; what is left of
+    // the close is sent when the window is destroyed.
+    session_.leave();
     event->accept();
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controller/ConfigurationAPI.h"
+#include "session/RouterSession.h"
 #include "model/ConfigurationFile.h"
 #include "model/ConfigurationMap.h"
 
-#include <QDeadlineTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QStackedWidget>
@@ -43,6 +43,7 @@ public:
     ~MainWindow() override;
 
     ConfigurationAPI& controller();
+    RouterSession& session();
     // How long a router whose connection failed is not tried again (10 s); tests
     // shorten it.
     void setRetryInterval(std::chrono::milliseconds interval);
@@ -67,10 +68,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private slots:
-    void onConfigurableDeviceDetected_(const kesp::connect::ConfigurableDevice& device);
+    void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
+    void onAdmitted(const DeviceIdentity& device);
     void onStateChanged_(const QString& state);
-    void onResponseReceived_(int primitive, int correlationNumber, int status, const QString& payload);
-    void onLinkProblem_(ConfigurationAPI::LinkProblem problem, int detail);
+    void onConfigurationRead(int status, const QString& payload);
+    void onStatusRead(int status, const QString& payload);
+    void onWritten();
+    void onAnswerMissing(std::uint32_t request);
+    void onConnectionFailed(RouterLink::LinkProblem problem, bool repeated);
     void onApplyButtonPressed();
     void onCancelButtonPressed();
     void onResetButtonPressed();
@@ -81,9 +86,9 @@ private slots:
 
 private:
     QString refusalText(const ConfigurationFile::Refusal& refusal) const;
+    bool confirmUnofficial(const DeviceIdentity& device);
     ConfigurationAPI::Started firmwareUploadStarted();
     ConfigurationAPI::Finished firmwareUploadFinished();
-    void sendConfigurationRequest();
     void pollStatus();
     void stopLinkTimers();
     // Shows the message unless one is already up: boxes never stack.
@@ -98,17 +103,10 @@ private:
     QPointer<FirmwareUploadDialog> uploadDialog;
     QPointer<FirmwareInstallDialog> installDialog;
     ConfigurationAPI controller_;
+    RouterSession session_;
     int statusTimer = -1;
     int applyTimer = -1;
-    int leaveTimer = -1;
     ConfigurationMap configuration_;
-    // The admitted device's firmware revision, for the rules that depend on it.
-    QString firmwareRevision;
-    // The admitted device's identity, for the configuration file.
-    QString deviceModel;
-    QString deviceSerialNumber;
-    // True while a device's firmware is being judged, possibly with a box open.
-    bool admitting = false;
     // From the connection until its configuration has arrived: what the user waits for.
     bool awaitingConfiguration = false;
 
@@ -120,14 +118,4 @@ private:
     bool uploadFailureTold = false;
     // True while a blocking message box of the window is up.
     bool blockingBoxShown = false;
-    // The router of the current attempt, and the one whose attempt failed last: its
-    // announcements are not followed again before retryPause has run out, and the same
-    // failure of it is told only once.
-    QString attemptUri;
-    QString attemptRevision;
-    QString failedUri;
-    QString failedRevision;
-    QDeadlineTimer retryPause;
-    std::chrono::milliseconds retryInterval;
-    int toldFailure = -1;
 };

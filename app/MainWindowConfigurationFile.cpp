@@ -7,6 +7,7 @@
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/OutsideText.h>
+#include <model/WritePlan.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +25,7 @@ const char fileFilter[] = QT_TRANSLATE_NOOP("MainWindow", "KESP Rovured Konfigur
 
 void MainWindow::onSaveConfigurationRequested()
 {
-    const QString suggested = QDir(QDir::homePath()).filePath(deviceSerialNumber + QLatin1String(".json"));
+    const QString suggested = QDir(QDir::homePath()).filePath(session_.device().serialNumber + QLatin1String(".json"));
     const QString fileName =
         QFileDialog::getSaveFileName(this, tr("Konfiguration speichern"), suggested, tr(fileFilter));
     if (fileName.isEmpty())
@@ -50,7 +51,8 @@ bool MainWindow::saveConfiguration(const QString& fileName, bool withSecrets)
     // The router's configuration as last read, not the form: the file keeps what is
     // known to work, whatever is being typed meanwhile.
     const ConfigurationFile::Contents contents =
-        ConfigurationFile::fromRouter(configuration_, deviceModel, deviceSerialNumber, firmwareRevision, withSecrets,
+        ConfigurationFile::fromRouter(configuration_, session_.device().model, session_.device().serialNumber,
+                                      session_.device().firmwareRevision, withSecrets,
                                       QDateTime::currentDateTimeUtc());
     ConfigurationFile::Refusal refusal;
     if (ConfigurationFile::save(fileName, contents, refusal)) {
@@ -78,23 +80,24 @@ bool MainWindow::loadConfiguration(const QString& fileName)
                                  .arg(refusalText(refusal)));
         return false;
     }
-    if (!contents->model.isEmpty() && contents->model != deviceModel) {
+    if (!contents->model.isEmpty() && contents->model != session_.device().model) {
         const auto answer = QMessageBox::question(
             this, tr("Anderes Modell"),
             tr("Die Konfiguration wurde von einem %1 gespeichert, verbunden ist ein %2. "
                "Möchten Sie sie trotzdem laden?")
-                .arg(OutsideText::visible(contents->model), OutsideText::visible(deviceModel)),
+                .arg(OutsideText::visible(contents->model), OutsideText::visible(session_.device().model)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return false;
     }
     // What the file would change on this router, judged with its firmware and the
     // rest of its configuration, as an apply will be.
-    const ConfigurationMap changes = ConfigurationPayload::changes(configuration_, contents->configuration);
-    const QString broken = ConfigurationRules::checkChange(changes, configuration_, firmwareRevision);
-    if (!broken.isEmpty()) {
-        const QString key = broken.section(QLatin1Char(':'), 0, 0);
-        qCInfo(kespApp) << "configuration file does not fit this router:" << broken;
+    const WritePlan plan = WritePlan::prepare(
+        configuration_, ConfigurationPayload::changes(configuration_, contents->configuration),
+        session_.device().firmwareRevision);
+    if (!plan.isSound()) {
+        const QString key = plan.ruleBreak().key;
+        qCInfo(kespApp) << "configuration file does not fit this router:" << plan.ruleBreak().text();
         QMessageBox::warning(this, tr("Konfiguration laden"),
                              tr("Die Datei passt nicht zu diesem Gerät: der Wert von %1 wird nicht "
                                 "angenommen.\n\nEs wurde nichts geändert.")
@@ -110,7 +113,7 @@ bool MainWindow::loadConfiguration(const QString& fileName)
         shown.insert(it.key(), it.value());
     editor->loadConfiguration(shown);
     onMightHaveChanges();
-    qCInfo(kespApp) << "configuration loaded from" << fileName << "with" << changes.size() << "differences";
+    qCInfo(kespApp) << "configuration loaded from" << fileName << "with" << plan.differences().size() << "differences";
     return true;
 }
 

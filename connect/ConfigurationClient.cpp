@@ -246,21 +246,22 @@ private:
         return context;
     }
 
-    bool failed(const beast::error_code& ec, bool resolving = false)
+    // stage names the step of the attempt that ended, for the log.
+    bool failed(const beast::error_code& ec, const char* stage)
     {
         if (!ec && !abandoned_)
             return false;
-        log(LogLevel::Debug, "client: connection attempt failed: "
+        log(LogLevel::Debug, std::string("client: connection attempt failed at ") + stage + ": "
                                  + (abandoned_ ? std::string("given up") : ec.message()));
         if (!abandoned_)
-            failure_ = failureOf(ec, resolving);
+            failure_ = failureOf(ec, std::string_view(stage) == "resolve");
         end();
         return true;
     }
 
     void onResolved(const beast::error_code& ec, const tcp::resolver::results_type& endpoints)
     {
-        if (failed(ec, true))
+        if (failed(ec, "resolve"))
             return;
         ws_.transport().connect(endpoints, stageTimeout, [self = shared_from_this()](const beast::error_code& ec) {
             self->onTcpConnected(ec);
@@ -269,7 +270,7 @@ private:
 
     void onTcpConnected(const beast::error_code& ec)
     {
-        if (failed(ec))
+        if (failed(ec, "connect"))
             return;
         TlsTransport& transport = ws_.transport();
         // Small requests must not wait for Nagle's algorithm.
@@ -285,7 +286,7 @@ private:
 
     void onTlsHandshake(const beast::error_code& ec)
     {
-        if (failed(ec))
+        if (failed(ec, "TLS"))
             return;
         // From here the WebSocket stream keeps the time itself.
         ws_.transport().expiresNever();
@@ -301,7 +302,7 @@ private:
 
     void onWebSocketHandshake(const beast::error_code& ec)
     {
-        if (failed(ec))
+        if (failed(ec, "upgrade"))
             return;
         state_ = State::Open;
         // The handshake timeout now governs the closing handshake only.
@@ -328,7 +329,7 @@ private:
     {
         if (ec) {
             if (ec != websocket::error::closed)
-                log(LogLevel::Debug, "client: connection ended: " + ec.message());
+                log(LogLevel::Debug, "client: connection ended at read: " + ec.message());
             end();
             return;
         }
@@ -366,6 +367,7 @@ private:
         queue_.pop_front();
         if (ec) {
             // The pending read reports the end of the connection.
+            log(LogLevel::Debug, "client: connection ended at write: " + ec.message());
             writing_ = false;
             queue_.clear();
             return;

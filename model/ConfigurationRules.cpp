@@ -294,18 +294,18 @@ ConfigurationMap ConfigurationRules::derived(const ConfigurationMap& change, con
     return result;
 }
 
-QString ConfigurationRules::checkValue(const QString& key, const QString& value)
+ConfigurationRules::RuleBreak ConfigurationRules::checkValue(const QString& key, const QString& value)
 {
     return checkPairs({{key, value}}, {}, {}, false);
 }
 
-QString ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
+ConfigurationRules::RuleBreak ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                         const QString& firmwareRevision)
 {
     return checkPairs(change, current, firmwareRevision, true);
 }
 
-QString ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
+ConfigurationRules::RuleBreak ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
                                        const QString& firmwareRevision, bool whole)
 {
     ConfigurationMap resulting = current;
@@ -315,7 +315,7 @@ QString ConfigurationRules::checkPairs(const ConfigurationMap& change, const Con
 
     for (auto it = change.cbegin(); it != change.cend(); ++it) {
         const QString& key = it.key();
-        const auto broken = [&key](const QString& rule) { return key + QStringLiteral(": ") + rule; };
+        const auto broken = [&key](const QString& rule) { return RuleBreak{key, rule}; };
         if (hasControlCharacter(key) || hasControlCharacter(it.value()))
             return broken(QStringLiteral("no line breaks or other control characters"));
         const Rule* r = rule(key);
@@ -346,7 +346,7 @@ QString ConfigurationRules::checkPairs(const ConfigurationMap& change, const Con
         if (!problem.isEmpty() && !checkKind(Kind::WanAddress, effectiveValue(current, QLatin1String(key)), current).isEmpty())
             continue;   // broken before the change already; not this change's doing
         if (!problem.isEmpty())
-            return QLatin1String(key) + QStringLiteral(": ") + problem;
+            return RuleBreak{QLatin1String(key), problem};
     }
     return {};
 }

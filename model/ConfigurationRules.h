@@ -49,6 +49,17 @@ public:
         const char* firmwareAfter;
     };
 
+    // A rule a change breaks: the key and the rule in English; none when key is empty.
+    struct RuleBreak
+    {
+        QString key;
+        QString rule;
+
+        bool isEmpty() const { return key.isEmpty(); }
+        // "key: rule", as the command-line tool says it.
+        QString text() const { return isEmpty() ? QString() : key + QStringLiteral(": ") + rule; }
+    };
+
     static constexpr int minimumPinLength = 4;
     static constexpr int maximumPinLength = 6;
     static constexpr int minimumWifiKeyLength = 8;
@@ -93,15 +104,15 @@ public:
 
     // Empty when the change may be written to a router holding current, with firmware
     // of that revision (empty: unknown, no firmware gate applies); otherwise the first
-    // broken rule as "key: rule".
-    static QString checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
+    // broken rule.
+    static RuleBreak checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                const QString& firmwareRevision = {});
     // What can be judged of one pair without the router's configuration: the key, a
     // control character, the value's kind. A pair that passes may still break a rule
     // that depends on the rest (checkChange).
-    static QString checkValue(const QString& key, const QString& value);
+    static RuleBreak checkValue(const QString& key, const QString& value);
 
 private:
-    static QString checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
+    static RuleBreak checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
                               const QString& firmwareRevision, bool whole);
 };

@@ -16,9 +16,15 @@ namespace {
 
 using Problem = InputFile::Problem;
 
-std::optional<QByteArray> refuse(InputFile::Refusal& refusal, Problem problem, const QString& detail)
+bool refuse(InputFile::Refusal& refusal, Problem problem, const QString& detail)
 {
     refusal = {problem, detail};
+    return false;
+}
+
+std::optional<QByteArray> fail(InputFile::Refusal& refusal, Problem problem, const QString& detail)
+{
+    refuse(refusal, problem, detail);
     return std::nullopt;
 }
 
@@ -41,24 +47,11 @@ QString kindOf(mode_t mode)
     return QStringLiteral("something else than a file");
 }
 
-// Closes the descriptor however the read ends.
-struct Descriptor
-{
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
 #endif
 
 } // namespace
 
-std::optional<QByteArray> InputFile::read(const QString& fileName, qint64 limit, Refusal& refusal)
+bool InputFile::open(const QString& fileName, QFile& file, Refusal& refusal)
 {
     refusal = {};
 #ifdef Q_OS_UNIX
@@ -69,51 +62,62 @@ std::optional<QByteArray> InputFile::read(const QString& fileName, qint64 limit,
         return refuse(refusal, Problem::NotRegularFile, kindOf(status.st_mode));
     // Without blocking: a FIFO that took the place of the file meanwhile is refused
     // below instead of waiting for a writer.
-    const Descriptor file(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.fd < 0)
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
         return refuse(refusal, Problem::CannotOpen, systemError());
-    if (::fstat(file.fd, &status) != 0)
+    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    if (::fstat(descriptor, &status) != 0)
         return refuse(refusal, Problem::CannotRead, systemError());
     if (!S_ISREG(status.st_mode))
         return refuse(refusal, Problem::NotRegularFile, kindOf(status.st_mode));
-    if (status.st_size > limit)
-        return refuse(refusal, Problem::TooLarge, QString::number(limit));
-    // The size said is not trusted: the file may grow while it is read.
-    QByteArray bytes;
-    bytes.resize(static_cast<int>(qMin<qint64>(status.st_size, limit) + 1));
-    qint64 got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > limit)
-                return refuse(refusal, Problem::TooLarge, QString::number(limit));
-            bytes.resize(static_cast<int>(qMin<qint64>(bytes.size() * 2, limit + 1)));
-        }
-        const ssize_t n = ::read(file.fd, bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return refuse(refusal, Problem::CannotRead, systemError());
-        if (n == 0)
-            break;
-        got += n;
-    }
-    if (got > limit)
-        return refuse(refusal, Problem::TooLarge, QString::number(limit));
-    bytes.resize(static_cast<int>(got));
-    return bytes;
+    return true;
 #else
     const QFileInfo info(fileName);
     if (info.exists() && !info.isFile())
         return refuse(refusal, Problem::NotRegularFile, info.isDir() ? QStringLiteral("a folder")
                                                                       : QStringLiteral("something else than a file"));
-    QFile file(fileName);
+    file.setFileName(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return refuse(refusal, Problem::CannotOpen, file.errorString());
+    return true;
+#endif
+}
+
+std::optional<QByteArray> InputFile::read(const QString& fileName, qint64 limit, Refusal& refusal)
+{
+    QFile file;
+    if (!open(fileName, file, refusal))
+        return std::nullopt;
     if (file.size() > limit)
-        return refuse(refusal, Problem::TooLarge, QString::number(limit));
+        return fail(refusal, Problem::TooLarge, QString::number(limit));
+#ifdef Q_OS_UNIX
+    // The size said is not trusted: the file may grow while it is read.
+    QByteArray bytes;
+    bytes.resize(static_cast<int>(qMin<qint64>(file.size(), limit) + 1));
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > limit)
+                return fail(refusal, Problem::TooLarge, QString::number(limit));
+            bytes.resize(static_cast<int>(qMin<qint64>(bytes.size() * 2, limit + 1)));
+        }
+        const ssize_t n = ::read(file.handle(), bytes.data() + got, static_cast<std::size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(refusal, Problem::CannotRead, systemError());
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > limit)
+        return fail(refusal, Problem::TooLarge, QString::number(limit));
+    bytes.resize(static_cast<int>(got));
+    return bytes;
+#else
     QByteArray bytes = file.read(limit + 1);
     if (bytes.size() > limit)
-        return refuse(refusal, Problem::TooLarge, QString::number(limit));
+        return fail(refusal, Problem::TooLarge, QString::number(limit));
     return bytes;
 #endif
 }

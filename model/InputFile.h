@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 #include <optional>
 
 // A file from outside the program (a configuration file, a table a user picked) read
@@ -29,6 +31,9 @@ public:
     };
 
     static std::optional<QByteArray> read(const QString& fileName, qint64 limit, Refusal& refusal);
+    // Opens a regular file for reading, refusing anything else as read() does, for a
+    // reader that takes it on from there (a firmware image is mapped, not read whole).
+    static bool open(const QString& fileName, QFile& file, Refusal& refusal);
 
     // The refusal in English, for the command-line tool, without the file's name.
     static QString describe(const Refusal& refusal);

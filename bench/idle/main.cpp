@@ -1,4 +1,4 @@
-// Idle CPU of the controller: a ConfigurationAPI hearing the simulated router announce
+// Idle CPU of the controller: a RouterLink hearing the simulated router announce
 // itself every second while it discovers, then connected to it with nothing to do but
 // keep-alives. Only this process's CPU time counts (the simulator is a child, and
 // getrusage(RUSAGE_SELF) leaves children out); the figure is CPU time over wall time
@@ -7,7 +7,7 @@
 #include <ChildProcess.h>
 #include <ProcessTimes.h>
 
-#include <controller/ConfigurationAPI.h>
+#include <session/RouterLink.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -54,9 +54,9 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    ConfigurationAPI api(nullptr, QString(), 0);
+    RouterLink api(QString(), 0);
     int announcements = 0;
-    QObject::connect(&api, &ConfigurationAPI::configurableDeviceDetected, [&] { ++announcements; });
+    QObject::connect(&api, &RouterLink::configurableDeviceDetected, [&] { ++announcements; });
 
     ChildProcess simulator({ChildProcess::ownDirectory() + "/kesp-device-sim", "--port", "0", "--announce-to",
                             "::1", "--announce-port", std::to_string(api.discoveryPort())});
@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::cout << "idle: ConfigurationAPI for " << seconds << " s discovering, then " << seconds
+    std::cout << "idle: RouterLink for " << seconds << " s discovering, then " << seconds
               << " s connected to kesp-device-sim with nothing to do" << std::endl;
     runFor(1500); // start-up work is not idle time
     const int announcementsBefore = announcements;
@@ -78,7 +78,7 @@ int main(int argc, char** argv)
     const int heard = announcements - announcementsBefore;
 
     QEventLoop connected;
-    QObject::connect(&api, &ConfigurationAPI::stateChanged, &connected, [&](const QString& state) {
+    QObject::connect(&api, &RouterLink::stateChanged, &connected, [&](const QString& state) {
         if (state != QLatin1String("Connecting"))
             connected.quit();
     });

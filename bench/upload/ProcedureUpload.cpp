@@ -3,7 +3,7 @@
 #include <MemoryProbe.h>
 #include <ProcessTimes.h>
 
-#include <controller/ConfigurationAPI.h>
+#include <session/RouterLink.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -25,9 +25,9 @@ UploadResult uploadWithProcedure(const std::string& uri, const std::string& file
     QLoggingCategory::setFilterRules(QStringLiteral("kesp.*.debug=false\nkesp.*.info=false"));
 
     // Port 0: discovery listens on a free port and hears nothing; the device is given.
-    ConfigurationAPI api(nullptr, QString(), 0);
+    RouterLink api(QString(), 0);
     QEventLoop loop;
-    QObject::connect(&api, &ConfigurationAPI::stateChanged, &loop, [&](const QString& state) {
+    QObject::connect(&api, &RouterLink::stateChanged, &loop, [&](const QString& state) {
         if (state == QLatin1String("Connected") || state == QLatin1String("Idle"))
             loop.quit();
     });
@@ -50,19 +50,19 @@ UploadResult uploadWithProcedure(const std::string& uri, const std::string& file
     deadline.start(300000);
     const Clock::time_point startedAt = Clock::now();
     const double cpuAtSend = ProcessTimes::self();
-    const bool opened = api.uploadFirmware(QString::fromStdString(fileName), {}, [&](bool ok) {
+    api.uploadFirmware(QString::fromStdString(fileName), {}, [&](bool ok) {
         finishedAt = Clock::now();
         succeeded = ok;
         finished = true;
         loop.quit();
     });
-    if (opened && !finished)
+    if (!finished)
         loop.exec();
     result.cpuSeconds = ProcessTimes::self() - cpuAtSend;
     result.peakGrowth = probe.peakGrowth();
     result.peakResetWorked = probe.resetWorked();
     if (!finished || !succeeded) {
-        std::cerr << "procedure: upload failed (opened " << opened << ", finished " << finished << ")\n";
+        std::cerr << "procedure: upload failed (finished " << finished << ")\n";
         return result;
     }
     result.seconds = std::chrono::duration<double>(finishedAt - startedAt).count();

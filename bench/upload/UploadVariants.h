@@ -32,6 +32,6 @@ enum class Writing { Blocking, Asynchronous };
 UploadResult uploadOverPlainTls(std::uint16_t port, const std::string& fileName, std::size_t size, Writing writing);
 // Boost.Beast's WebSocket client with its default settings, as a user would write it.
 UploadResult uploadWithBeast(std::uint16_t port, const std::string& fileName, std::size_t size);
-// The whole firmware procedure: ConfigurationAPI::uploadFirmware from the file,
+// The whole firmware procedure: RouterLink::uploadFirmware from the file,
 // including reading it, polled by the controller's own timer.
 UploadResult uploadWithProcedure(const std::string& uri, const std::string& fileName);

@@ -1,6 +1,6 @@
 // Upload throughput, sender CPU and memory: one firmware-sized image sent through
 // ConfigurationClient (sendRequest and sendFramed), through the whole firmware procedure
-// of ConfigurationAPI from a file, with Boost.Beast's WebSocket client as a user would
+// of RouterLink from a file, with Boost.Beast's WebSocket client as a user would
 // write it, and over a plain TLS stream, the practical limit, written once with one
 // blocking write and once asynchronously, as every sender of ours must write since it
 // shares the program's event loop. The first table measures the senders: every
@@ -46,7 +46,7 @@ struct Variant
 const Variant variants[] = {
     {"request", "ConfigurationClient::sendRequest"},
     {"framed", "ConfigurationClient::sendFramed"},
-    {"procedure", "ConfigurationAPI::uploadFirmware (from file)"},
+    {"procedure", "RouterLink::uploadFirmware (from file)"},
     {"beast", "Boost.Beast WebSocket client"},
     {"tls", "plain TLS stream (no WebSocket)"},
     {"tls-async", "plain TLS stream, written asynchronously"},

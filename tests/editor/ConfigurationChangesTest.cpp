@@ -156,7 +156,7 @@ void ConfigurationChangesTest::userActionGivesAcceptedChange()
     const ConfigurationMap written = ConfigurationPayload::changes(loaded, collected);
     QCOMPARE(written, pairs(change));
     QVERIFY(configIsValid);
-    const QString broken = ConfigurationRules::checkChange(written, loaded, firmware);
+    const QString broken = ConfigurationRules::checkChange(written, loaded, firmware).text();
     QVERIFY2(broken.isEmpty(), qPrintable(broken));
 }
 

@@ -133,7 +133,7 @@ void ConfigurationRulesTest::judgesChanges()
     QFETCH(QString, firmware);
     QFETCH(QString, broken);
 
-    const QString problem = ConfigurationRules::checkChange(pairs(change), pairs(current), firmware);
+    const QString problem = ConfigurationRules::checkChange(pairs(change), pairs(current), firmware).text();
     if (broken.isEmpty())
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
@@ -148,9 +148,9 @@ void ConfigurationRulesTest::onePairIsJudgedWithoutTheRest()
     QVERIFY(!ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, {}).isEmpty());
     QVERIFY(ConfigurationRules::checkChange({{"network.wan.proto", "static"}}, pairs(staticWan)).isEmpty());
     // What one pair shows by itself is refused by itself.
-    QVERIFY(ConfigurationRules::checkValue("wireless.radio0_ap.key", "12345678\nx=y").contains("control"));
-    QVERIFY(ConfigurationRules::checkValue("network.@switch_vlan[1].ports", "0 6t").contains("follows"));
-    QVERIFY(ConfigurationRules::checkValue("dhcp.lan.limit", "256").contains("0 to 255"));
+    QVERIFY(ConfigurationRules::checkValue("wireless.radio0_ap.key", "12345678\nx=y").text().contains("control"));
+    QVERIFY(ConfigurationRules::checkValue("network.@switch_vlan[1].ports", "0 6t").text().contains("follows"));
+    QVERIFY(ConfigurationRules::checkValue("dhcp.lan.limit", "256").text().contains("0 to 255"));
 }
 
 void ConfigurationRulesTest::derivesFollowingKeys_data()

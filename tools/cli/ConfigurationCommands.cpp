@@ -9,6 +9,7 @@
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/StatusTexts.h>
+#include <model/WritePlan.h>
 
 #include <QCommandLineParser>
 #include <QDateTime>
@@ -19,9 +20,6 @@
 #include <vector>
 
 #include <cstdio>
-
-namespace primitive = kesp::connect::primitive;
-namespace correlation = kesp::connect::correlation;
 
 namespace {
 
@@ -87,7 +85,7 @@ void printStatus(const ConfigurationMap& status, bool json)
 // The configuration answer's text; nothing after saying why when there is none.
 std::optional<QString> readConfigurationText(DeviceSession& session)
 {
-    auto answer = session.request(primitive::SGRQ, correlation::SGRQ, {});
+    auto answer = session.readConfiguration();
     if (!answer)
         return std::nullopt;
     if (answer->status != 0) {
@@ -130,7 +128,7 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
                     const ConfigurationMap& requested, bool showSecrets)
 {
     const QString payload = ConfigurationPayload::changedPairs(before, requested);
-    if (!session.request(primitive::SSCQ, correlation::SSCQ, payload))
+    if (!session.write(payload))
         return ExitStatus::connectionFailed;
     const auto after = readConfiguration(session);
     if (!after)
@@ -179,8 +177,8 @@ int saveFile(DeviceSession& session, const ConfigurationMap& configuration, cons
              bool withSecrets)
 {
     const ConfigurationFile::Contents contents =
-        ConfigurationFile::fromRouter(configuration, session.model(), session.serialNumber(),
-                                      session.firmwareRevision(), withSecrets, QDateTime::currentDateTimeUtc());
+        ConfigurationFile::fromRouter(configuration, session.device().model, session.device().serialNumber,
+                                      session.device().firmwareRevision, withSecrets, QDateTime::currentDateTimeUtc());
     ConfigurationFile::Refusal refusal;
     if (!ConfigurationFile::save(fileName, contents, refusal)) {
         std::fprintf(stderr, "kesp-cli get: %s\n", qPrintable(ConfigurationFile::describe(refusal)));
@@ -268,7 +266,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOptions({{"json", "Print one JSON object per reading and line, with its time (UTC) and the\n"
                                 "signal reading in dBm as \"rssi\" (null without one)."},
-                       {"watch", "Read the status again every 2 s until Ctrl-C."}});
+                       {"watch", QString("Read the status again every %1 s until Ctrl-C.").arg(RouterSession::statusPeriod.count() / 1000.0)}});
     DeviceSession session;
     int exitStatus = 0;
     if (!parse(parser, arguments, "status",
@@ -278,7 +276,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
 
     return withSession(session, [&] {
         do {
-            const auto answer = session.request(primitive::STRQ, correlation::STRQ, {});
+            const auto answer = session.readStatus();
             if (!answer)
                 return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
             if (answer->status != 0) {
@@ -289,7 +287,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
             if (parser.isSet("watch") && !parser.isSet("json"))
                 std::fputs("\n", stdout);
             std::fflush(stdout);
-        } while (parser.isSet("watch") && session.waitWhileConnected(2000) && !session.interrupted());
+        } while (parser.isSet("watch") && session.waitWhileConnected(int(RouterSession::statusPeriod.count())) && !session.interrupted());
         if (!session.interrupted() && parser.isSet("watch")) {
             session.fail("the connection to the router was lost");
             return ExitStatus::connectionFailed;
@@ -328,9 +326,9 @@ int ConfigurationCommands::set(const QStringList& arguments)
         const QString value = pair.mid(equals + 1);
         // What can be judged without the router's configuration is judged before
         // connecting: a line break in a value never gets as far as a connection.
-        const QString broken = ConfigurationRules::checkValue(key, value);
+        const ConfigurationRules::RuleBreak broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(OutsideText::visible(broken)));
+            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(OutsideText::visible(broken.text())));
             return ExitStatus::usage;
         }
         requested.insert(key, value);
@@ -347,20 +345,17 @@ int ConfigurationCommands::set(const QStringList& arguments)
             return ExitStatus::connectionFailed;
         // The keys that follow the requested ones, as the window writes them, and the
         // rules that depend on the rest of the configuration and on the firmware.
-        const ConfigurationMap derived = ConfigurationRules::derived(requested, *before);
-        for (auto it = derived.cbegin(); it != derived.cend(); ++it)
-            requested.insert(it.key(), it.value());
-        const QString broken = ConfigurationRules::checkChange(requested, *before, session.firmwareRevision());
-        if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n", qPrintable(OutsideText::visible(broken)));
+        const WritePlan plan = WritePlan::prepare(*before, requested, session.device().firmwareRevision);
+        if (!plan.isSound()) {
+            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n",
+                         qPrintable(OutsideText::visible(plan.ruleBreak().text())));
             return ExitStatus::usage;
         }
-        const QString payload = ConfigurationPayload::changedPairs(*before, requested);
-        if (payload.isEmpty()) {
+        if (plan.isEmpty()) {
             std::fprintf(stderr, "nothing to change: the router holds these values already\n");
             return ExitStatus::success;
         }
-        return writeAndConfirm(session, "set", *before, requested, showSecrets);
+        return writeAndConfirm(session, "set", *before, plan.pairs(), showSecrets);
     });
 }
 
@@ -414,28 +409,25 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
         const auto before = readConfiguration(session);
         if (!before)
             return ExitStatus::connectionFailed;
-        if (!file->model.isEmpty() && !session.model().isEmpty() && file->model != session.model()
+        if (!file->model.isEmpty() && !session.device().model.isEmpty() && file->model != session.device().model
             && !session.yes()) {
             std::fprintf(stderr,
                          "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
                          "nothing was changed\n",
                          command, qPrintable(OutsideText::visible(file->model)),
-                         qPrintable(OutsideText::visible(session.model())));
+                         qPrintable(OutsideText::visible(session.device().model)));
             return ExitStatus::usage;
         }
         // What follows from the file's values is written with them, as the window writes
         // it; what depends on this router (its firmware, its other values) is judged now.
-        ConfigurationMap change = ConfigurationPayload::changes(*before, file->configuration);
-        const ConfigurationMap derived = ConfigurationRules::derived(change, *before);
-        for (auto it = derived.cbegin(); it != derived.cend(); ++it)
-            change.insert(it.key(), it.value());
-        const QString broken = ConfigurationRules::checkChange(change, *before, session.firmwareRevision());
-        if (!broken.isEmpty()) {
+        const WritePlan plan = WritePlan::prepare(*before, ConfigurationPayload::changes(*before, file->configuration),
+                                                  session.device().firmwareRevision);
+        if (!plan.isSound()) {
             std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command,
-                         qPrintable(OutsideText::visible(broken)));
+                         qPrintable(OutsideText::visible(plan.ruleBreak().text())));
             return ExitStatus::usage;
         }
-        const ConfigurationMap differences = ConfigurationPayload::changes(*before, change);
+        const ConfigurationMap& differences = plan.differences();
         if (differences.isEmpty()) {
             std::fprintf(stderr, "no differences: the router holds the file's configuration\n");
             return ExitStatus::success;

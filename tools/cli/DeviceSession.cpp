@@ -5,8 +5,8 @@
 #include <model/OutsideText.h>
 
 #include <connect/Protocol.h>
-#include <controller/ConnectionState.h>
 #include <model/FirmwareAdmission.h>
+#include <session/ConnectionState.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -42,10 +42,12 @@ DeviceSession::DeviceSession(QObject* parent)
 
 void DeviceSession::addOptions(QCommandLineParser& parser)
 {
+    const quint16 port = kesp::connect::devicePort;
     parser.addOptions({
-        {"device", "Connect to URI (wss://[address]:5554) instead of the first router heard.", "URI"},
+        {"device", QString("Connect to URI (wss://[address]:%1) instead of the first router heard.").arg(port), "URI"},
         {"serial", "Connect to the first router heard whose serial number is S.", "S"},
-        {"timeout", "Wait at most SECONDS for a router to be heard (default 15).", "SECONDS", "15"},
+        {"timeout", QString("Wait at most SECONDS for a router to be heard (default %1).").arg(discoveryWait.count()),
+         "SECONDS", QString::number(discoveryWait.count())},
         {"answer-timeout",
          QString("Wait at most SECONDS for each answer of the router (default: configuration read %1, "
                  "status %2, write %3; the firmware's result %4 after the image has left).")
@@ -54,7 +56,7 @@ void DeviceSession::addOptions(QCommandLineParser& parser)
          "SECONDS"},
         {"fingerprint", "Refuse a router whose certificate has another SHA-256 fingerprint "
                         "(hex, colons optional), before anything is sent.", "HEX"},
-        {"port", "Listen for announcements on UDP port N (default 5554).", "N",
+        {"port", QString("Listen for announcements on UDP port N (default %1).").arg(port), "N",
          QString::number(kesp::connect::devicePort)},
         {"yes", "Answer yes to every question: configure a router whose firmware is not an official "
                 "release; firmware: upload without asking."},
@@ -110,11 +112,14 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
 
 int DeviceSession::open()
 {
-    api_ = std::make_unique<ConfigurationAPI>(nullptr, serial_, port_, deadlines_);
-    QObject::connect(api_.get(), &ConfigurationAPI::linkProblem, this, &DeviceSession::onLinkProblem);
+    link_ = std::make_unique<RouterLink>(serial_, port_, deadlines_);
+    session_ = std::make_unique<RouterSession>(*link_);
+    QObject::connect(session_.get(), &RouterSession::answerMissing, this, &DeviceSession::onAnswerMissing);
+    QObject::connect(session_.get(), &RouterSession::connectionFailed, this,
+                     [this](RouterLink::LinkProblem problem) { onConnectionFailed(problem); });
     bool refusedCertificate = false;
     if (!fingerprint_.isEmpty()) {
-        api_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
+        link_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
             refusedCertificate = normalizedFingerprint(QString::fromStdString(fingerprint)) != fingerprint_;
             if (refusedCertificate)
                 say(QString("kesp-cli %1: the router's certificate %2 is not the expected one; refusing it")
@@ -124,33 +129,24 @@ int DeviceSession::open()
     }
 
     if (!uri_.isEmpty()) {
-        if (!api_->connect(uri_)) {
-            say(QString("kesp-cli %1: cannot connect to '%2'; a URI looks like wss://[fe80::1%3]:5554")
-                    .arg(command_, uri_, "%eth0"));
+        if (!session_->connectTo(uri_)) {
+            say(QString("kesp-cli %1: cannot connect to '%2'; a URI looks like wss://[fe80::1%3]:%4")
+                    .arg(command_, uri_, "%eth0")
+                    .arg(kesp::connect::devicePort));
             return ExitStatus::usage;
         }
     } else {
         // The report may also come after open() has returned; refusal_ outlives it.
         refusal_ = ExitStatus::success;
-        QObject::connect(api_.get(), &ConfigurationAPI::configurableObjectDetected, this,
-                         [this](const QVariantMap& device) {
-                             // The router keeps announcing itself; the first report decides.
-                             if (refusal_ != ExitStatus::success || api_->state() != ConnectionState::discovering)
-                                 return;
-                             firmwareRevision_ = device.value("firmwareRevision").toString();
-                             // All of it comes from whoever sent the announcement.
-                             say(QString("found %1 %2, firmware %3, at %4")
-                                     .arg(OutsideText::visible(device.value("model").toString()),
-                                          OutsideText::visible(device.value("serialNumber").toString()),
-                                          OutsideText::visible(firmwareRevision_),
-                                          OutsideText::visible(device.value("uri").toString())));
-                             model_ = device.value("model").toString();
-                             serialNumber_ = device.value("serialNumber").toString();
-                             refusal_ = admit(firmwareRevision_);
-                             if (refusal_ == ExitStatus::success)
-                                 api_->connect(device.value("uri").toString());
-                         });
-        if (!waitFor([this] { return api_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
+        QObject::connect(session_.get(), &RouterSession::heard, this, [](const DeviceIdentity& device) {
+            // All of it comes from whoever sent the announcement.
+            say(QString("found %1 %2, firmware %3, at %4")
+                    .arg(OutsideText::visible(device.model), OutsideText::visible(device.serialNumber),
+                         OutsideText::visible(device.firmwareRevision), OutsideText::visible(device.uri)));
+        });
+        session_->setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
+        QObject::connect(session_.get(), &RouterSession::refused, this, &DeviceSession::onRefused);
+        if (!waitFor([this] { return link_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
                      timeoutMs_)) {
             say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
                         "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
@@ -161,7 +157,7 @@ int DeviceSession::open()
     }
 
     // Connecting ends in "Connected" or "Idle"; the library's own timeouts bound it.
-    waitFor([this] { return api_->state() == ConnectionState::connected || api_->state() == ConnectionState::idle; },
+    waitFor([this] { return link_->state() == ConnectionState::connected || link_->state() == ConnectionState::idle; },
             30000);
     if (!connected()) {
         if (!refusedCertificate)
@@ -169,87 +165,115 @@ int DeviceSession::open()
                     .arg(command_, linkProblem_.isEmpty() ? QString("the connection to the router failed") : linkProblem_));
         return ExitStatus::connectionFailed;
     }
-    say(QString("connected; router certificate SHA-256 %1").arg(api_->peerCertificateFingerprint()));
+    say(QString("connected; router certificate SHA-256 %1").arg(link_->peerCertificateFingerprint()));
     return ExitStatus::success;
 }
 
-int DeviceSession::admit(const QString& firmwareRevision) const
+bool DeviceSession::confirmUnofficial(const DeviceIdentity& device) const
 {
-    switch (FirmwareAdmission::judge(firmwareRevision)) {
-    case FirmwareAdmission::Verdict::Official:
-        return ExitStatus::success;
-    case FirmwareAdmission::Verdict::TooNew:
-        say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
-                .arg(command_, OutsideText::visible(firmwareRevision))
-                .arg(FirmwareAdmission::firstTooNewMajor)
-                .arg(FirmwareAdmission::firstTooNewMinor));
-        return ExitStatus::deviceRefused;
-    case FirmwareAdmission::Verdict::Unofficial:
-        break;
-    }
     if (!yes_) {
         say(QString("kesp-cli %1: firmware %2 is not an official release; add --yes to configure the router "
-                    "all the same").arg(command_, OutsideText::visible(firmwareRevision)));
-        return ExitStatus::deviceRefused;
+                    "all the same").arg(command_, OutsideText::visible(device.firmwareRevision)));
+        return false;
     }
     say(QString("warning: firmware %1 is not an official release; going on as --yes asks")
-            .arg(OutsideText::visible(firmwareRevision)));
-    return ExitStatus::success;
+            .arg(OutsideText::visible(device.firmwareRevision)));
+    return true;
 }
 
-std::optional<DeviceSession::Answer> DeviceSession::request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                                            const QString& payload)
+void DeviceSession::onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict)
 {
-    const std::uint32_t answerPrimitive = kesp::connect::answerTo(primitive);
+    // The first report decides; an unofficial one has been told by confirmUnofficial.
+    if (refusal_ != ExitStatus::success)
+        return;
+    refusal_ = ExitStatus::deviceRefused;
+    if (verdict == FirmwareAdmission::Verdict::TooNew)
+        say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
+                .arg(command_, OutsideText::visible(device.firmwareRevision))
+                .arg(FirmwareAdmission::firstTooNewMajor)
+                .arg(FirmwareAdmission::firstTooNewMinor));
+}
+
+std::optional<DeviceSession::Answer> DeviceSession::readConfiguration()
+{
     std::optional<Answer> answer;
-    const auto connection = QObject::connect(
-        api_.get(), &ConfigurationAPI::responseReceived, this,
-        [&](int answered, int correlation, int status, const QString& text) {
-            if (!answer && static_cast<std::uint32_t>(answered) == answerPrimitive
-                && static_cast<std::uint32_t>(correlation) == correlationNumber)
-                answer = Answer{status, text};
-        });
-    // The controller bounds the wait: an answer late beyond its deadline ends the
-    // configuration, and with it the connection.
-    if (api_->sendRequest(static_cast<int>(primitive), static_cast<int>(correlationNumber), payload))
-        waitFor([&] { return answer.has_value() || !connected(); }, -1);
+    const auto connection = QObject::connect(session_.get(), &RouterSession::configurationRead, this,
+                                             [&](int status, const QString& payload) {
+                                                 if (!answer)
+                                                     answer = Answer{status, payload};
+                                             });
+    awaitAnswer(session_->readConfiguration(), answer);
     QObject::disconnect(connection);
-    if (!answer && !interrupted_)
-        fail("the connection to the router was lost");
     return answer;
 }
 
-void DeviceSession::onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail)
+std::optional<DeviceSession::Answer> DeviceSession::readStatus()
+{
+    std::optional<Answer> answer;
+    const auto connection = QObject::connect(session_.get(), &RouterSession::statusRead, this,
+                                             [&](int status, const QString& payload) {
+                                                 if (!answer)
+                                                     answer = Answer{status, payload};
+                                             });
+    awaitAnswer(session_->readStatus(), answer);
+    QObject::disconnect(connection);
+    return answer;
+}
+
+std::optional<DeviceSession::Answer> DeviceSession::write(const QString& pairs)
+{
+    std::optional<Answer> answer;
+    const auto connection = QObject::connect(session_.get(), &RouterSession::written, this, [&](int status) {
+        if (!answer)
+            answer = Answer{status, {}};
+    });
+    awaitAnswer(session_->write(pairs), answer);
+    QObject::disconnect(connection);
+    return answer;
+}
+
+void DeviceSession::awaitAnswer(bool sent, const std::optional<Answer>& answer)
+{
+    // The link bounds the wait: an answer late beyond its deadline ends the
+    // configuration, and with it the connection.
+    if (sent)
+        waitFor([&] { return answer.has_value() || !connected(); }, -1);
+    if (!answer && !interrupted_)
+        fail("the connection to the router was lost");
+}
+
+void DeviceSession::onAnswerMissing(std::uint32_t request)
 {
     namespace primitive = kesp::connect::primitive;
-    switch (problem) {
-    case ConfigurationAPI::LinkProblem::NoAnswer: {
-        const auto request = static_cast<std::uint32_t>(detail);
-        if (request == primitive::FURQ) {
-            linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
-                                   "whether it installs the image is not known")
-                               .arg(inSeconds(deadlines_.forRequest(request)));
-            break;
-        }
-        const char* what = request == primitive::SGRQ   ? "the configuration read"
-                           : request == primitive::STRQ ? "the status request"
-                                                        : "the write";
-        linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(deadlines_.forRequest(request)));
-        break;
+    if (request == primitive::FURQ) {
+        linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
+                               "whether it installs the image is not known")
+                           .arg(inSeconds(deadlines_.forRequest(request)));
+        return;
     }
-    case ConfigurationAPI::LinkProblem::OutdatedTls:
+    const char* what = request == primitive::SGRQ   ? "the configuration read"
+                       : request == primitive::STRQ ? "the status request"
+                                                    : "the write";
+    linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(deadlines_.forRequest(request)));
+}
+
+void DeviceSession::onConnectionFailed(RouterLink::LinkProblem problem)
+{
+    switch (problem) {
+    case RouterLink::LinkProblem::OutdatedTls:
         linkProblem_ = "the router speaks only an outdated TLS version, which is no longer accepted; "
                        "its firmware needs an update by other means";
         break;
-    case ConfigurationAPI::LinkProblem::ConnectionRefused:
+    case RouterLink::LinkProblem::ConnectionRefused:
         linkProblem_ = "the router refused the connection; press its configuration button again";
         break;
-    case ConfigurationAPI::LinkProblem::NotReachable:
+    case RouterLink::LinkProblem::NotReachable:
         linkProblem_ = "the router is not reachable; check the cable to port 2 and the address";
         break;
-    case ConfigurationAPI::LinkProblem::CertificateRefused:
+    case RouterLink::LinkProblem::CertificateRefused:
         break; // said when the certificate was refused
-    case ConfigurationAPI::LinkProblem::ConnectionFailed:
+    case RouterLink::LinkProblem::NoAnswer:
+    case RouterLink::LinkProblem::ConnectionFailed:
         linkProblem_ = "the connection to the router failed";
         break;
     }
@@ -275,9 +299,9 @@ bool DeviceSession::reportFailure()
 
 void DeviceSession::leave()
 {
-    if (!api_ || !connected())
+    if (!session_ || !connected())
         return;
-    api_->endConfiguration();
+    session_->leave();
     const bool wasInterrupted = std::exchange(interrupted_, false);
     waitFor([this] { return !connected(); }, 3000);
     interrupted_ = wasInterrupted;
@@ -291,7 +315,7 @@ bool DeviceSession::waitWhileConnected(int ms)
 
 bool DeviceSession::connected() const
 {
-    return api_ && api_->state() == ConnectionState::connected;
+    return session_ && session_->connected();
 }
 
 void DeviceSession::interrupt()

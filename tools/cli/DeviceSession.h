@@ -1,12 +1,15 @@
 #pragma once
 
-#include <controller/AnswerDeadlines.h>
-#include <controller/ConfigurationAPI.h>
+#include <session/AnswerDeadlines.h>
+#include <session/RouterLink.h>
+#include <session/RouterSession.h>
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QCommandLineParser;
@@ -27,6 +30,9 @@ public:
         QString payload;
     };
 
+    // How long a command listens for a router by default (--timeout).
+    static constexpr std::chrono::seconds discoveryWait{15};
+
     explicit DeviceSession(QObject* parent = nullptr);
 
     // --device, --serial, --timeout, --answer-timeout, --fingerprint, --port.
@@ -36,12 +42,13 @@ public:
 
     // Connects; 0 when connected, otherwise the exit status after a message.
     int open();
-    // Sends a request and waits for its answer (the protocol's answer primitive, the
-    // request's correlation number). Nothing when the connection ended, among other reasons because the
-    // controller gave up on an answer that did not come in time and ended the
-    // configuration (both kept for reportFailure), or when interrupted() is set.
-    std::optional<Answer> request(std::uint32_t primitive, std::uint32_t correlationNumber,
-                                  const QString& payload);
+    // Each sends its request and waits for the answer. Nothing when the connection
+    // ended, among other reasons because the link gave up on an answer that did not
+    // come in time and ended the configuration (both kept for reportFailure), or when
+    // interrupted() is set.
+    std::optional<Answer> readConfiguration();
+    std::optional<Answer> readStatus();
+    std::optional<Answer> write(const QString& pairs);
 
     // Keeps why the command failed; the first reason counts.
     void fail(const QString& why);
@@ -58,29 +65,31 @@ public:
     void interrupt();
     bool interrupted() const { return interrupted_; }
 
-    ConfigurationAPI& api() { return *api_; }
+    RouterLink& link() { return *link_; }
     // As the router announced itself; empty when it was given by --device, which skips
     // discovery and with it the announcement and the admission by firmware.
-    QString model() const { return model_; }
-    QString serialNumber() const { return serialNumber_; }
-    QString firmwareRevision() const { return firmwareRevision_; }
+    const DeviceIdentity& device() const { return session_->device(); }
     bool yes() const { return yes_; }
     const char* command() const { return command_; }
 
 private:
-    // 0 when a router with this firmware may be configured, otherwise the exit status
-    // after a message.
-    int admit(const QString& firmwareRevision) const;
+    // Whether to go on with a router whose firmware is not an official release: --yes.
+    bool confirmUnofficial(const DeviceIdentity& device) const;
+    void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
+    // Waits for the answer to a request, when it was sent.
+    void awaitAnswer(bool sent, const std::optional<Answer>& answer);
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
-    // The controller's word on why it gave up on the router.
-    void onLinkProblem(ConfigurationAPI::LinkProblem problem, int detail);
+    // The link's word on why it gave up on the router.
+    void onAnswerMissing(std::uint32_t request);
+    void onConnectionFailed(RouterLink::LinkProblem problem);
 
-    std::unique_ptr<ConfigurationAPI> api_;
+    std::unique_ptr<RouterLink> link_;
+    std::unique_ptr<RouterSession> session_;
     QString uri_;
     QString serial_;
     QString fingerprint_;
     quint16 port_ = kesp::connect::devicePort;
-    int timeoutMs_ = 15000;
+    int timeoutMs_ = int(std::chrono::milliseconds(discoveryWait).count());
     // How long the controller waits for each kind of answer (--answer-timeout sets all).
     AnswerDeadlines deadlines_;
     QString failure_;
@@ -91,7 +100,4 @@ private:
     bool yes_ = false;
     // Set when the router heard was refused by its firmware: the exit status.
     int refusal_ = 0;
-    QString model_;
-    QString serialNumber_;
-    QString firmwareRevision_;
 };

@@ -6,7 +6,7 @@
 
 #include <connect/ConfigurationDiscovery.h>
 #include <connect/NetworkInterfaces.h>
-#include <controller/ControllerLog.h>
+#include <session/ControllerLog.h>
 
 #include <QCommandLineParser>
 #include <QJsonDocument>
@@ -90,7 +90,7 @@ int DiscoverCommand::run(const QStringList& arguments)
     const QCommandLineOption timeoutOption("timeout", "Listen for SECONDS (default 10).", "SECONDS", "10");
     const QCommandLineOption firstOption("first", "Stop after the first announcement.");
     const QCommandLineOption jsonOption("json", "Print one JSON object per line.");
-    const QCommandLineOption portOption("port", "Listen on UDP port N (default 5554).", "N",
+    const QCommandLineOption portOption("port", QString("Listen on UDP port N (default %1).").arg(kesp::connect::devicePort), "N",
                                         QString::number(kesp::connect::devicePort));
     parser.addOptions({timeoutOption, firstOption, jsonOption, portOption});
 

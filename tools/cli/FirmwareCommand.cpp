@@ -7,22 +7,17 @@
 #include <model/OutsideText.h>
 #include "UploadProgress.h"
 
-#include <controller/ConnectionState.h>
-
 #include <model/FirmwareImage.h>
+#include <session/ConnectionState.h>
+#include <session/FirmwareImageFile.h>
 
 #include <QCommandLineParser>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,38 +52,6 @@ QString problemText(const FirmwareImage& image, qint64 fileSize)
     return {};
 }
 
-// Reads an image file, looking at its header before the rest: only a regular file whose
-// header is sound and whose size is what the header announces is read whole. A FIFO or
-// a device such as /dev/zero would block or never end; a huge file that is no image
-// must not be read into memory first. Nothing with a message on stderr otherwise.
-std::optional<QByteArray> readImageFile(const QString& fileName)
-{
-    const auto refuse = [&](const QString& why) {
-        std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n", qPrintable(fileName), qPrintable(why));
-        return std::nullopt;
-    };
-    // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
-    const int descriptor = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return refuse(QString("cannot read it: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    QFile file;
-    file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
-    struct stat info = {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
-        return refuse("not a regular file");
-    const qint64 fileSize = info.st_size;
-    QByteArray bytes = file.read(FirmwareImage::headerSize);
-    const FirmwareImage header(bytes);
-    if (header.problem() == FirmwareImage::Problem::NotAnImage
-        || header.problem() == FirmwareImage::Problem::DamagedHeader
-        || fileSize != qint64(FirmwareImage::headerSize) + header.dataSize())
-        return refuse(problemText(header, fileSize));
-    bytes += file.read(fileSize - FirmwareImage::headerSize);
-    if (bytes.size() != fileSize)
-        return refuse("it changed while it was read");
-    return bytes;
-}
-
 } // namespace
 
 int FirmwareCommand::run(const QStringList& arguments)
@@ -108,20 +71,25 @@ int FirmwareCommand::run(const QStringList& arguments)
     }
 
     const QString fileName = parser.positionalArguments().first();
-    const std::optional<QByteArray> read = readImageFile(fileName);
-    if (!read)
-        return ExitStatus::usage;
-    const QByteArray& bytes = *read;
-    const FirmwareImage image(bytes);
-    if (!image.isValid()) {
-        std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n", qPrintable(fileName),
-                     qPrintable(problemText(image, bytes.size())));
+    // Read and checked whole before anything else; the upload sends what was checked.
+    std::shared_ptr<FirmwareImageFile> file = FirmwareImageFile::read(fileName);
+    if (!file->isUsable()) {
+        const QString why = file->fileRefusal().problem != InputFile::Problem::None
+            ? InputFile::describe(file->fileRefusal())
+            : problemText(file->image(), file->fileSize());
+        std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n",
+                     qPrintable(OutsideText::visible(fileName)), qPrintable(why));
         return ExitStatus::usage;
     }
+    const FirmwareImage image = file->image();
+    const std::string_view bytes = file->bytes();
     std::printf("image    %s\nsize     %lld bytes\ncreated  %s\nsha256   %s\n",
                 qPrintable(OutsideText::visible(image.name())),
                 static_cast<long long>(image.size()), qPrintable(image.created().toString(Qt::ISODate)),
-                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().constData());
+                QCryptographicHash::hash(QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())),
+                                         QCryptographicHash::Sha256)
+                    .toHex()
+                    .constData());
     std::fflush(stdout);
 
     if (!parser.isSet("yes")) {
@@ -142,11 +110,11 @@ int FirmwareCommand::run(const QStringList& arguments)
     bool lost = false;
     QElapsedTimer elapsed;
     UploadProgress progress(::isatty(STDERR_FILENO) == 1);
-    QObject::connect(&session.api(), &ConfigurationAPI::firmwareUploadProgress, [&](qint64 sent, qint64 total) {
+    QObject::connect(&session.link(), &RouterLink::firmwareUploadProgress, [&](qint64 sent, qint64 total) {
         progress.update(sent, total, elapsed.elapsed());
     });
-    const bool opened = session.api().uploadFirmware(
-        fileName,
+    session.link().uploadFirmware(
+        std::move(file),
         [&] {
             std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(OutsideText::visible(image.name())),
                          static_cast<long long>(image.size()));
@@ -154,14 +122,9 @@ int FirmwareCommand::run(const QStringList& arguments)
         },
         [&](bool ok) {
             // The answer closes the connection afterwards; an end before the answer means it was lost.
-            lost = !ok && session.api().state() == ConnectionState::idle;
+            lost = !ok && session.link().state() == ConnectionState::idle;
             result = ok;
         });
-    if (!opened) {
-        std::fprintf(stderr, "kesp-cli firmware: cannot read %s\n", qPrintable(fileName));
-        session.leave();
-        return ExitStatus::usage;
-    }
     // The router answers once it has the whole image; the upload itself may take long
     // on a slow link. The controller waits for the answer after it only so long
     // (AnswerDeadlines::firmwareResult), then ends the configuration and the upload fails.

@@ -108,8 +108,11 @@ void KespCliFailureTest::hostileRouterEndsInBoundedTime()
     QFETCH(QString, output);
     SimulatorProcess device(fault);
     QVERIFY(device.start());
-    // Bounded: runCli gives up (and fails the test) after 60 s.
-    const Run run = runCli({command, "--answer-timeout", "1", "--device", device.uri()}, 60000);
+    // Bounded: runCli gives up (and fails the test) after 60 s. A router that answers
+    // in the end gets a generous deadline: a byte-by-byte answer under a sanitizer on a
+    // busy machine may take longer than the 1 s that the faults run into.
+    const QString answerTimeout = exitCode == 0 ? "15" : "1";
+    const Run run = runCli({command, "--answer-timeout", answerTimeout, "--device", device.uri()}, 60000);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(lastLine(run.err).startsWith(message), qPrintable(run.err));
     QVERIFY2(run.out.contains(output), qPrintable(run.out));

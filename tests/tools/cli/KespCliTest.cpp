@@ -359,9 +359,10 @@ void KespCliTest::smallCommandLineFaultsAreUsageErrors_data()
     QTest::newRow("discover --timeout nan") << QStringList{"discover", "--timeout", "nan"}
                                             << "kesp-cli discover: --timeout takes a number of seconds" << "";
     QTest::newRow("firmware /dev/zero") << QStringList{"firmware", "--yes", "/dev/zero"} + device
-                                        << "kesp-cli firmware: /dev/zero: not a regular file; nothing was sent" << "";
+                                        << "kesp-cli firmware: /dev/zero: not a regular file but a device; give the file itself; nothing was sent"
+                                        << "";
     QTest::newRow("firmware FIFO") << QStringList{"firmware", "--yes", "FIFO"} + device
-                                   << ": not a regular file; nothing was sent" << "";
+                                   << ": not a regular file but a FIFO; give the file itself; nothing was sent" << "";
     QTest::newRow("key:VALUE of a secret") << QStringList{"set", "wireless.radio0_ap.key:Geheim-4711"} + device
                                            << "kesp-cli set: pair 1 (key wireless.radio0_ap.key) is not KEY=VALUE"
                                            << "Geheim-4711";
