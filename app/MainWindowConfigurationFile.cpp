@@ -96,7 +96,7 @@ bool MainWindow::loadConfiguration(const QString& fileName)
         configuration_, ConfigurationPayload::changes(configuration_, contents->configuration),
         session_.device().firmwareRevision);
     if (!plan.isSound()) {
-        const QString key = plan.ruleBreak().key;
+        const QString key = plan.ruleBreak().key();
         qCInfo(kespApp) << "configuration file does not fit this router:" << plan.ruleBreak().text();
         QMessageBox::warning(this, tr("Konfiguration laden"),
                              tr("Die Datei passt nicht zu diesem Gerät: der Wert von %1 wird nicht "

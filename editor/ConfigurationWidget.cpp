@@ -6,6 +6,7 @@
 #include "widgets/IPv4AddressValidator.h"
 #include "widgets/KespColors.h"
 #include "widgets/PlainTextValidator.h"
+#include "model/ConfigurationKeys.h"
 #include "model/ConfigurationRules.h"
 #include "model/IPv4Address.h"
 #include "widgets/SignalChartWidget.h"
@@ -31,6 +32,7 @@ Q_LOGGING_CATEGORY(lcEditor, "kesp.editor", QtInfoMsg)
 namespace {
 
 using Rules = ConfigurationRules;
+namespace Keys = ConfigurationKeys;
 
 constexpr int standbyToolTipMilliseconds = 8000;
 
@@ -517,7 +519,9 @@ void ConfigurationWidget::onPinEnabledToggled(bool checked)
 
 void ConfigurationWidget::recolorPinField()
 {
-    const bool tooShort = pinEnabled->isChecked() && pin->text().size() < Rules::minimumPinLength;
+    // A PIN switched on needs one: the switch exists only in the form.
+    const bool tooShort = pinEnabled->isChecked()
+        && (pin->text().isEmpty() || !Rules::checkValue(QLatin1String(Keys::pinCode), pin->text()).isEmpty());
     setBaseColor(pin, tooShort ? KespColors::invalidInput
                                : mobilePage->palette().color(QPalette::Base));
 }
@@ -567,48 +571,56 @@ void ConfigurationWidget::setWanAddressFieldsEnabled(bool enabled)
 void ConfigurationWidget::recolorWifiKey()
 {
     // Coloured also while WiFi is off: the key is written either way.
-    const bool tooShort = wifiKey->text().size() < Rules::minimumWifiKeyLength;
+    const bool tooShort = !Rules::checkValue(QLatin1String(Keys::wifiKey), wifiKey->text()).isEmpty();
     setBaseColor(wifiKey, tooShort ? KespColors::invalidInput
                                    : wifiPage->palette().color(QPalette::Base));
 }
 
-ConfigurationWidget::InvalidField_ ConfigurationWidget::firstInvalidField() const
+QWidget* ConfigurationWidget::fieldOf(const QString& key) const
 {
-    // In page order, so the tooltip names the field a user meets first.
-    if (pinEnabled->isChecked() && pin->text().size() < Rules::minimumPinLength)
-        return {pin, tr("Die PIN hat %1 bis %2 Ziffern.")
-                         .arg(Rules::minimumPinLength)
-                         .arg(Rules::maximumPinLength)};
-    for (QLineEdit* field : {apn, apnUsername, apnPassword}) {
-        if (field->isEnabled() && Rules::hasControlCharacter(field->text()))
-            return {field, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
+    const auto is = [&key](const char* name) { return key == QLatin1String(name); };
+    if (is(Keys::pinCode))
+        return pin;
+    if (is(Keys::apn))
+        return apn;
+    if (is(Keys::apnUsername))
+        return apnUsername;
+    if (is(Keys::apnPassword))
+        return apnPassword;
+    if (is(Keys::wanAddress))
+        return wanAddressFields[0];
+    if (is(Keys::wanNetmask))
+        return wanAddressFields[1];
+    if (is(Keys::wanGateway))
+        return wanAddressFields[2];
+    if (is(Keys::wanDns)) {
+        // The list is wrong for one of its two fields.
+        QLineEdit* second = wanAddressFields[4];
+        return IPv4Address::check(second->text(), true) != IPv4Address::State::Complete ? second : wanAddressFields[3];
     }
-    const bool wanRequired[] = {true, true, false, false, false};
-    for (std::size_t i = 0; i < wanAddressFields.size(); ++i) {
-        QLineEdit* field = wanAddressFields[i];
-        if (field->isEnabled()
-            && IPv4Address::check(field->text(), !wanRequired[i]) != IPv4Address::State::Complete)
-            return {field, wanRequired[i]
-                               ? tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1.")
-                               : tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1 oder nichts.")};
-    }
-    if (!IPv4Address::isComplete(lanAddress->text()))
-        return {lanAddress, tr("Nötig ist eine vollständige IP-Adresse wie 192.168.1.1.")};
-    if (Rules::hasControlCharacter(ssid->text()))
-        return {ssid, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
-    // The key is written whether WiFi is on or not, so it must hold either way.
-    if (wifiKey->text().size() < Rules::minimumWifiKeyLength)
-        return {wifiKey, tr("Das Passwort hat mindestens %1 Zeichen.").arg(Rules::minimumWifiKeyLength)};
-    if (Rules::hasControlCharacter(wifiKey->text()))
-        return {wifiKey, tr("Zeilenumbrüche und Steuerzeichen sind nicht erlaubt.")};
-    return {};
+    if (is(Keys::lanAddress))
+        return lanAddress;
+    if (is(Keys::lanNetmask))
+        return lanNetmask;
+    if (is(Keys::dhcpStart))
+        return dhcpStart;
+    if (is(Keys::dhcpLimit))
+        return dhcpLimit;
+    if (is(Keys::wifiSsid))
+        return ssid;
+    if (is(Keys::wifiKey))
+        return wifiKey;
+    return nullptr;
 }
 
-QString ConfigurationWidget::invalidFieldText(const InvalidField_& invalid) const
+QString ConfigurationWidget::invalidFieldText(const RuleBreak& broken) const
 {
+    QWidget* field = fieldOf(broken.key());
+    if (!field)
+        return tr("Anwenden ist nicht möglich.\n%1").arg(broken.sentence());
     // The field's row label names it; the second DNS field has none of its own.
     QString name;
-    if (const auto* label = findChild<QLabel*>(invalid.field->objectName() + QLatin1String("Label")))
+    if (const auto* label = findChild<QLabel*>(field->objectName() + QLatin1String("Label")))
         name = label->text();
     if (name.endsWith(QLatin1Char(':')))
         name.chop(1);
@@ -616,20 +628,19 @@ QString ConfigurationWidget::invalidFieldText(const InvalidField_& invalid) cons
         name = tr("DNS Server (zweiter)");
     QString page;
     for (int row = 0; row < pageStack->count(); ++row) {
-        if (pageStack->widget(row)->isAncestorOf(invalid.field))
+        if (pageStack->widget(row)->isAncestorOf(field))
             page = pageSelector->item(row)->text();
     }
     return tr("Anwenden ist nicht möglich: „%1“ auf der Seite „%2“ ist ungültig.\n%3")
-        .arg(name.trimmed(), page, invalid.reason);
+        .arg(name.trimmed(), page, broken.sentence());
 }
 
 void ConfigurationWidget::setHasChanges(bool hasChanges, bool configIsValid)
 {
     applyButton->setEnabled(hasChanges && configIsValid);
     resetButton->setEnabled(hasChanges);
-    // A grey button alone does not say why; the first invalid field does.
-    const InvalidField_ invalid = configIsValid ? InvalidField_{} : firstInvalidField();
-    applyButton->setToolTip(invalid.field ? invalidFieldText(invalid) : QString());
+    // A grey button alone does not say why; the first rule broken does.
+    applyButton->setToolTip(configIsValid || lastRuleBreak.isEmpty() ? QString() : invalidFieldText(lastRuleBreak));
 }
 
 void ConfigurationWidget::setHasNoChanges_()

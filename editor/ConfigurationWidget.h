@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ConfigurationMap.h"
+#include "model/RuleBreak.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -71,13 +72,6 @@ private slots:
     void setHasNoChanges_();
 
 private:
-    // The first field whose text may not be written, and why (German, for the user).
-    struct InvalidField_
-    {
-        QLineEdit* field = nullptr;
-        QString reason;
-    };
-
     QWidget* createMobilePage();
     QWidget* createPort1Page();
     QWidget* createLanPage();
@@ -96,8 +90,9 @@ private:
     void setWanAddressFieldsEnabled(bool enabled);
     void recolorWifiKey();
     void showPinWarning();
-    InvalidField_ firstInvalidField() const;
-    QString invalidFieldText(const InvalidField_& invalid) const;
+    // The field that shows the key; for the DNS list the one of its two that is wrong.
+    QWidget* fieldOf(const QString& key) const;
+    QString invalidFieldText(const RuleBreak& broken) const;
     void onPinWarningClosed();
 
     QListWidget* pageSelector = nullptr;
@@ -146,6 +141,10 @@ private:
     QLabel* modelLabel = nullptr;
     QLineEdit* serialNumberField = nullptr;
     QLabel* firmwareLabel = nullptr;
+    // The connected router's firmware, for the rules that depend on it.
+    QString firmwareRevision;
+    // The first rule the form broke when it was last collected; what the Apply tooltip names.
+    mutable RuleBreak lastRuleBreak;
 
     QPushButton* applyButton = nullptr;
     QPushButton* resetButton = nullptr;

@@ -2,7 +2,10 @@
 
 #include "editor/ConfigurationWidget_p.h"
 #include "model/ConfigurationKeys.h"
+#include "model/ConfigurationPayload.h"
 #include "model/ConfigurationRules.h"
+#include "model/ConfigurationValues.h"
+#include "model/WritePlan.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -18,19 +21,7 @@ namespace {
 namespace Keys = ConfigurationKeys;
 using Rules = ConfigurationRules;
 
-const QString on = QStringLiteral("1");
-const QString off = QStringLiteral("0");
-
-QString switchValue(bool checked)
-{
-    return checked ? on : off;
-}
-
-// For the ".disabled" keys: a checked box means the function is on.
-QString negativeSwitchValue(bool checked)
-{
-    return checked ? off : on;
-}
+using namespace ConfigurationValues;
 
 // Unsigned decimal; anything else, empty included, counts as 0.
 // Long texts (an APN, an SSID) show their beginning, not their end, after a load.
@@ -55,6 +46,7 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     modelLabel->setText(model);
     serialNumberField->setText(serialNumber);
     firmwareLabel->setText(firmwareRevision);
+    this->firmwareRevision = firmwareRevision;
     // The window calls this for every device it connects to, also for the same one
     // again: the chart shows this connection's readings only.
     signalChart->clear();
@@ -74,7 +66,8 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     } else {
         minimizeTraffic->setToolTip(
             tr("Um dieses Feature aktivieren zu können, muss die Firmware Ihres\n"
-               "KESP Rovured M auf Version 2.0.0-beta2 oder neuer aktualisiert werden!"));
+               "KESP Rovured M auf Version %1 oder neuer aktualisiert werden!")
+                .arg(Rules::firstFirmwareWith(QLatin1String(Keys::minimizeMobileTraffic))));
     }
 }
 
@@ -107,13 +100,11 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     setLoadedText(apnPassword, value(Keys::apnPassword));
 
     wanEnabled->setChecked(value(Keys::wanDisabled) == off);
-    wanDhcp->setChecked(value(Keys::wanProto) == QLatin1String("dhcp"));
+    wanDhcp->setChecked(value(Keys::wanProto) == dhcp);
     setLoadedText(wanAddressFields[0], value(Keys::wanAddress));
     setLoadedText(wanAddressFields[1], value(Keys::wanNetmask));
     setLoadedText(wanAddressFields[2], value(Keys::wanGateway));
-    // Two servers separated by one space; split at every space and keep empty parts, so
-    // a lone second server (written with a leading space) comes back into its own field.
-    const QStringList dns = value(Keys::wanDns).split(QLatin1Char(' '));
+    const QStringList dns = dnsServers(value(Keys::wanDns));
     setLoadedText(wanAddressFields[3], dns.value(0));
     setLoadedText(wanAddressFields[4], dns.value(1));
 
@@ -135,8 +126,7 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     channel->setCurrentIndex(channelNumber <= uint(Rules::highestChannel) ? int(channelNumber) : -1);
 
     zepaEnabled->setChecked(value(Keys::zepaDisabled) == off);
-    lanInternetAccess->setChecked(value(Keys::lanForwardingDest)
-                                  == QLatin1String("wan"));
+    lanInternetAccess->setChecked(value(Keys::lanForwardingDest) == forwardToWan);
     smsCommands->setChecked(value(Keys::smsCommandsDisabled) == off);
 
     // The rules above announced changes while loading; what was just loaded is by
@@ -151,10 +141,8 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
 ConfigurationMap ConfigurationWidget::collectConfiguration(
     const ConfigurationMap& loadedConfiguration, bool& configIsValid) const
 {
-    configIsValid = !firstInvalidField().field;
-
     const bool wan = wanEnabled->isChecked();
-    const bool dhcp = wanDhcp->isChecked();
+    const bool dhcpOn = wanDhcp->isChecked();
     const bool apnDetection = apnAuto->isChecked();
 
     // First what the fields show. A field the user cannot edit right now (disabled) or
@@ -185,7 +173,7 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
     put(Keys::wanDisabled, negativeSwitchValue(wan));
     // Without WAN the DHCP box is off and greyed by its rule, not by the user.
     if (wanDhcp->isEnabled())
-        put(Keys::wanProto, dhcp ? QStringLiteral("dhcp") : QStringLiteral("static"));
+        put(Keys::wanProto, dhcpOn ? QString(dhcp) : QString(staticProto));
     else
         untouched(Keys::wanProto);
     // The address fields are enabled exactly for a static setup; otherwise they are
@@ -194,10 +182,7 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
         put(Keys::wanAddress, wanAddressFields[0]->text());
         put(Keys::wanNetmask, wanAddressFields[1]->text());
         put(Keys::wanGateway, wanAddressFields[2]->text());
-        QString dns = wanAddressFields[3]->text();
-        if (!wanAddressFields[4]->text().isEmpty())
-            dns += QLatin1Char(' ') + wanAddressFields[4]->text();
-        put(Keys::wanDns, dns);
+        put(Keys::wanDns, dnsList(wanAddressFields[3]->text(), wanAddressFields[4]->text()));
     } else {
         for (const char* key : {Keys::wanAddress, Keys::wanNetmask, Keys::wanGateway, Keys::wanDns})
             untouched(key);
@@ -214,15 +199,14 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
     put(Keys::wifiKey, wifiKey->text());
     const int channelIndex = channel->currentIndex();
     if (channelIndex == 0)
-        put(Keys::wifiChannel, QStringLiteral("auto"));
+        put(Keys::wifiChannel, automaticChannel);
     else if (channelIndex > 0)
         put(Keys::wifiChannel, QString::number(channelIndex));
     else   // a stored channel the box does not offer
         untouched(Keys::wifiChannel);
 
     put(Keys::zepaDisabled, negativeSwitchValue(zepaEnabled->isChecked()));
-    put(Keys::lanForwardingDest,
-        lanInternetAccess->isChecked() ? QStringLiteral("wan") : QStringLiteral("NULL"));
+    put(Keys::lanForwardingDest, lanInternetAccess->isChecked() ? QString(forwardToWan) : QString(forwardNowhere));
     put(Keys::smsCommandsDisabled, negativeSwitchValue(smsCommands->isChecked()));
 
     c = Rules::keepUnedited(c, loadedConfiguration);
@@ -231,5 +215,15 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(
     const ConfigurationMap derived = Rules::derived(c, loadedConfiguration);
     for (auto it = derived.cbegin(); it != derived.cend(); ++it)
         c.insert(it.key(), it.value());
+    // Valid is what may be written: the model's rules judge the user's changes against
+    // the rest of the configuration, and the first rule broken is what the Apply
+    // button's tooltip names.
+    const WritePlan plan = WritePlan::prepare(loadedConfiguration, ConfigurationPayload::changes(loadedConfiguration, c),
+                                              firmwareRevision);
+    lastRuleBreak = plan.ruleBreak();
+    // The PIN switch exists only in the form: switched on, it needs a PIN.
+    if (lastRuleBreak.isEmpty() && pinEnabled->isChecked() && pin->text().isEmpty())
+        lastRuleBreak = RuleBreak(QLatin1String(Keys::pinCode), RuleBreak::Reason::Pin);
+    configIsValid = lastRuleBreak.isEmpty();
     return c;
 }

@@ -192,9 +192,9 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
     // Judged as a change to a router that stores nothing: every value by its kind, and
     // a static WAN setup with the addresses it needs. What depends on the router it is
     // applied to (its firmware, its other values) is judged again then.
-    const ConfigurationRules::RuleBreak broken = ConfigurationRules::checkChange(contents.configuration, {});
+    const RuleBreak broken = ConfigurationRules::checkChange(contents.configuration, {});
     if (!broken.isEmpty())
-        return refuse(refusal, Problem::InvalidValue, broken.key, broken.rule);
+        return refuse(refusal, Problem::InvalidValue, broken.key(), broken.rule());
     refusal = {};
     return contents;
 }

@@ -1,6 +1,7 @@
 #include "model/ConfigurationRules.h"
 
 #include "model/ConfigurationKeys.h"
+#include "model/ConfigurationValues.h"
 #include "model/FirmwareVersion.h"
 #include "model/IPv4Address.h"
 
@@ -12,14 +13,11 @@ using Kind = ConfigurationRules::Kind;
 
 namespace {
 
-const QString on = QStringLiteral("1");
-const QString off = QStringLiteral("0");
-const QString dhcp = QStringLiteral("dhcp");
-const QString staticProto = QStringLiteral("static");
-const QString automaticChannel = QStringLiteral("auto");
+using namespace ConfigurationValues;
 
-// The newest firmware that cannot minimise the mobile traffic.
+// The newest firmware that cannot minimise the mobile traffic, and the release after it.
 constexpr char lastFirmwareWithoutTrafficMinimising[] = "2.0.0-beta1";
+constexpr char firstFirmwareMinimisingTraffic[] = "2.0.0-beta2";
 
 // Port 1 belongs either to the WAN or to the LAN switch group. The port lists are the
 // router's own notation; the program only picks one of two fixed pairs.
@@ -31,7 +29,7 @@ const QString lanPortsWithPort1 = QStringLiteral("0 1 6t");
 const std::vector<ConfigurationRules::Rule> table = {
     // key                             kind                  default  secret editable follows                     firmware after
     {Keys::mobileDisabled,             Kind::Switch,         "0",     false, true,  nullptr,                      nullptr},
-    {Keys::minimizeMobileTraffic,      Kind::Switch,         "0",     false, true,  nullptr,                      lastFirmwareWithoutTrafficMinimising},
+    {Keys::minimizeMobileTraffic,      Kind::Switch,         "0",     false, true,  nullptr,                      lastFirmwareWithoutTrafficMinimising, firstFirmwareMinimisingTraffic},
     {Keys::pinCode,                    Kind::Pin,            "",      true,  true,  nullptr,                      nullptr},
     {Keys::apnDetectionDisabled,       Kind::NegativeSwitch, "0",     false, true,  nullptr,                      nullptr},
     {Keys::apnDetectionImsi,           Kind::Derived,        nullptr, false, false, Keys::apnDetectionDisabled,   nullptr},
@@ -74,15 +72,11 @@ bool isNumberUpTo(const QString& text, uint maximum)
     return digits.match(text).hasMatch() && text.toUInt() <= maximum;
 }
 
-// Two fields, split at every single space keeping empty parts: a lone second server
-// is written with a leading space and comes back into its own field.
+// What the two fields give back for the stored list: a third server is dropped.
 QString dnsFormValue(const QString& stored)
 {
-    const QStringList servers = stored.split(QLatin1Char(' '));
-    QString value = servers.value(0);
-    if (!servers.value(1).isEmpty())
-        value += QLatin1Char(' ') + servers.value(1);
-    return value;
+    const QStringList servers = dnsServers(stored);
+    return dnsList(servers.value(0), servers.value(1));
 }
 
 bool wanIsStatic(const ConfigurationMap& configuration)
@@ -91,73 +85,54 @@ bool wanIsStatic(const ConfigurationMap& configuration)
         && ConfigurationRules::effectiveValue(configuration, Keys::wanProto) == staticProto;
 }
 
-QString checkKind(Kind kind, const QString& value, const ConfigurationMap& resulting)
+using Reason = RuleBreak::Reason;
+
+Reason checkKind(Kind kind, const QString& value, const ConfigurationMap& resulting)
 {
     switch (kind) {
     case Kind::Switch:
     case Kind::NegativeSwitch:
-        return value == off || value == on ? QString() : QStringLiteral("a switch is 0 or 1");
+        return value == off || value == on ? Reason::None : Reason::Switch;
     case Kind::Pin: {
         static const QRegularExpression pin(QStringLiteral("^[0-9]{%1,%2}$")
                                                 .arg(ConfigurationRules::minimumPinLength)
                                                 .arg(ConfigurationRules::maximumPinLength));
-        return value.isEmpty() || pin.match(value).hasMatch()
-                   ? QString()
-                   : QStringLiteral("a PIN is %1 to %2 digits, or empty for none")
-                         .arg(ConfigurationRules::minimumPinLength)
-                         .arg(ConfigurationRules::maximumPinLength);
+        return value.isEmpty() || pin.match(value).hasMatch() ? Reason::None : Reason::Pin;
     }
     case Kind::WifiKey:
-        return value.size() >= ConfigurationRules::minimumWifiKeyLength
-                   ? QString()
-                   : QStringLiteral("a WiFi key has at least %1 characters")
-                         .arg(ConfigurationRules::minimumWifiKeyLength);
+        return value.size() >= ConfigurationRules::minimumWifiKeyLength ? Reason::None : Reason::WifiKey;
     case Kind::WanAddress:
         if (wanIsStatic(resulting))
-            return IPv4Address::isComplete(value)
-                       ? QString()
-                       : QStringLiteral("an IPv4 address such as 192.168.1.1 is required while "
-                                        "the WAN port is configured statically");
-        return value.isEmpty() || IPv4Address::isComplete(value)
-                   ? QString()
-                   : QStringLiteral("an IPv4 address or nothing is required");
+            return IPv4Address::isComplete(value) ? Reason::None : Reason::WanAddressRequired;
+        return value.isEmpty() || IPv4Address::isComplete(value) ? Reason::None : Reason::OptionalAddress;
     case Kind::Address:
-        return IPv4Address::isComplete(value)
-                   ? QString()
-                   : QStringLiteral("an IPv4 address such as 192.168.1.1 is required");
+        return IPv4Address::isComplete(value) ? Reason::None : Reason::Address;
     case Kind::OptionalAddress:
-        return value.isEmpty() || IPv4Address::isComplete(value)
-                   ? QString()
-                   : QStringLiteral("an IPv4 address or nothing is required");
+        return value.isEmpty() || IPv4Address::isComplete(value) ? Reason::None : Reason::OptionalAddress;
     case Kind::DnsList: {
-        const QStringList servers = value.split(QLatin1Char(' '));
+        const QStringList servers = dnsServers(value);
         bool ok = servers.size() <= ConfigurationRules::maximumDnsServers;
         for (const QString& server : servers)
             ok = ok && IPv4Address::check(server, true) == IPv4Address::State::Complete;
-        return ok ? QString()
-                  : QStringLiteral("at most two IPv4 addresses separated by one space");
+        return ok ? Reason::None : Reason::DnsList;
     }
     case Kind::Text:
-        return {};
+        return Reason::None;
     case Kind::Proto:
-        return value == dhcp || value == staticProto ? QString() : QStringLiteral("dhcp or static");
+        return value == dhcp || value == staticProto ? Reason::None : Reason::Proto;
     case Kind::Number:
-        return isNumberUpTo(value, ConfigurationRules::highestDhcpNumber)
-                   ? QString()
-                   : QStringLiteral("a number from 0 to %1").arg(ConfigurationRules::highestDhcpNumber);
+        return isNumberUpTo(value, ConfigurationRules::highestDhcpNumber) ? Reason::None : Reason::Number;
     case Kind::Channel:
         return value == automaticChannel
                        || (isNumberUpTo(value, ConfigurationRules::highestChannel) && value.toUInt() >= 1)
-                   ? QString()
-                   : QStringLiteral("auto or a channel from 1 to %1").arg(ConfigurationRules::highestChannel);
+                   ? Reason::None
+                   : Reason::Channel;
     case Kind::Forwarding:
-        return value == QLatin1String("wan") || value == QLatin1String("NULL")
-                   ? QString()
-                   : QStringLiteral("wan (LAN devices reach the internet) or NULL");
+        return value == forwardToWan || value == forwardNowhere ? Reason::None : Reason::Forwarding;
     case Kind::Derived:
-        return {};
+        return Reason::None;
     }
-    return {};
+    return Reason::None;
 }
 
 } // namespace
@@ -208,6 +183,12 @@ bool ConfigurationRules::hasControlCharacter(const QString& text)
     return false;
 }
 
+QString ConfigurationRules::firstFirmwareWith(const QString& key)
+{
+    const Rule* r = rule(key);
+    return r && r->firmwareFirst ? QLatin1String(r->firmwareFirst) : QString();
+}
+
 bool ConfigurationRules::firmwareHas(const QString& key, const QString& firmwareRevision)
 {
     const Rule* r = rule(key);
@@ -231,7 +212,7 @@ QString ConfigurationRules::formValue(const QString& key, const ConfigurationMap
     case Kind::Proto:
         return value == dhcp ? dhcp : staticProto;
     case Kind::Forwarding:
-        return value == QLatin1String("wan") ? value : QStringLiteral("NULL");
+        return value == forwardToWan ? QString(forwardToWan) : QString(forwardNowhere);
     case Kind::Number:
         return QString::number(qMin(unsignedNumber(value), uint(highestDhcpNumber)));
     case Kind::Channel: {
@@ -294,19 +275,19 @@ ConfigurationMap ConfigurationRules::derived(const ConfigurationMap& change, con
     return result;
 }
 
-ConfigurationRules::RuleBreak ConfigurationRules::checkValue(const QString& key, const QString& value)
+RuleBreak ConfigurationRules::checkValue(const QString& key, const QString& value)
 {
     return checkPairs({{key, value}}, {}, {}, false);
 }
 
-ConfigurationRules::RuleBreak ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
-                                        const QString& firmwareRevision)
+RuleBreak ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
+                                          const QString& firmwareRevision)
 {
     return checkPairs(change, current, firmwareRevision, true);
 }
 
-ConfigurationRules::RuleBreak ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
-                                       const QString& firmwareRevision, bool whole)
+RuleBreak ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
+                                         const QString& firmwareRevision, bool whole)
 {
     ConfigurationMap resulting = current;
     for (auto it = change.cbegin(); it != change.cend(); ++it)
@@ -315,25 +296,24 @@ ConfigurationRules::RuleBreak ConfigurationRules::checkPairs(const Configuration
 
     for (auto it = change.cbegin(); it != change.cend(); ++it) {
         const QString& key = it.key();
-        const auto broken = [&key](const QString& rule) { return RuleBreak{key, rule}; };
         if (hasControlCharacter(key) || hasControlCharacter(it.value()))
-            return broken(QStringLiteral("no line breaks or other control characters"));
+            return RuleBreak(key, Reason::ControlCharacter);
         const Rule* r = rule(key);
         if (!r)
-            return broken(QStringLiteral("not a configuration key of the router"));
+            return RuleBreak(key, Reason::UnknownKey);
         if (r->follows) {
             const auto expected = follows.constFind(key);
             if (expected == follows.cend() || expected.value() != it.value())
-                return broken(QStringLiteral("follows %1 and is written with it").arg(r->follows));
+                return RuleBreak(key, Reason::Follows, {QLatin1String(r->follows)});
             continue;
         }
         if (!r->editable)
-            return broken(QStringLiteral("shown, but not changed by this program"));
+            return RuleBreak(key, Reason::ReadOnly);
         if (!firmwareRevision.isEmpty() && !firmwareHas(key, firmwareRevision))
-            return broken(QStringLiteral("needs firmware newer than %1").arg(r->firmwareAfter));
-        const QString problem = checkKind(r->kind, it.value(), resulting);
-        if (!problem.isEmpty())
-            return broken(problem);
+            return RuleBreak(key, Reason::NeedsNewerFirmware, {QLatin1String(r->firmwareAfter)});
+        const Reason problem = checkKind(r->kind, it.value(), resulting);
+        if (problem != Reason::None)
+            return RuleBreak(key, problem);
     }
     if (!whole)
         return {};
@@ -342,11 +322,19 @@ ConfigurationRules::RuleBreak ConfigurationRules::checkPairs(const Configuration
     for (const char* key : {Keys::wanAddress, Keys::wanNetmask}) {
         if (change.contains(QLatin1String(key)))
             continue;
-        const QString problem = checkKind(Kind::WanAddress, effectiveValue(resulting, QLatin1String(key)), resulting);
-        if (!problem.isEmpty() && !checkKind(Kind::WanAddress, effectiveValue(current, QLatin1String(key)), current).isEmpty())
+        const Reason problem = checkKind(Kind::WanAddress, effectiveValue(resulting, QLatin1String(key)), resulting);
+        if (problem != Reason::None
+            && checkKind(Kind::WanAddress, effectiveValue(current, QLatin1String(key)), current) != Reason::None)
             continue;   // broken before the change already; not this change's doing
-        if (!problem.isEmpty())
-            return RuleBreak{QLatin1String(key), problem};
+        if (problem != Reason::None)
+            return RuleBreak(QLatin1String(key), problem);
     }
+    // Switching WiFi on needs a key that holds, whether or not the change brings one.
+    // Judged against a router's configuration only: a file read on its own (current
+    // empty) may leave the key to the router it is applied to.
+    if (!current.isEmpty() && change.contains(QLatin1String(Keys::wifiDisabled)) && !change.contains(QLatin1String(Keys::wifiKey))
+        && effectiveValue(resulting, QLatin1String(Keys::wifiDisabled)) == off
+        && checkKind(Kind::WifiKey, effectiveValue(resulting, QLatin1String(Keys::wifiKey)), resulting) != Reason::None)
+        return RuleBreak(QLatin1String(Keys::wifiKey), Reason::WifiKey);
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ConfigurationMap.h"
+#include "model/RuleBreak.h"
 
 #include <QString>
 
@@ -47,17 +48,8 @@ public:
         const char* follows;
         // The key exists only on firmware newer than this revision; nullptr: on all.
         const char* firmwareAfter;
-    };
-
-    // A rule a change breaks: the key and the rule in English; none when key is empty.
-    struct RuleBreak
-    {
-        QString key;
-        QString rule;
-
-        bool isEmpty() const { return key.isEmpty(); }
-        // "key: rule", as the command-line tool says it.
-        QString text() const { return isEmpty() ? QString() : key + QStringLiteral(": ") + rule; }
+        // The first release that has it, as messages name it.
+        const char* firmwareFirst = nullptr;
     };
 
     static constexpr int minimumPinLength = 4;
@@ -84,6 +76,8 @@ public:
     // Whether the key exists on the firmware of that revision (one that does not
     // parse is a development build and has every key).
     static bool firmwareHas(const QString& key, const QString& firmwareRevision);
+    // The first release with the key, for a message; empty when every firmware has it.
+    static QString firstFirmwareWith(const QString& key);
 
     // What a form loaded with the stored value (nothing: the key is absent) gives back
     // when nothing is touched: a switch reads back as "0" or "1", a DHCP start above

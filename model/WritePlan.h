@@ -16,7 +16,7 @@ public:
                              const QString& firmwareRevision);
 
     bool isSound() const { return broken_.isEmpty(); }
-    const ConfigurationRules::RuleBreak& ruleBreak() const { return broken_; }
+    const RuleBreak& ruleBreak() const { return broken_; }
     // What the router holds once the write is through: the values asked for and the
     // keys that follow them.
     const ConfigurationMap& pairs() const { return pairs_; }
@@ -27,7 +27,7 @@ public:
     QString payload() const { return payload_; }
 
 private:
-    ConfigurationRules::RuleBreak broken_;
+    RuleBreak broken_;
     ConfigurationMap pairs_;
     ConfigurationMap differences_;
     QString payload_;

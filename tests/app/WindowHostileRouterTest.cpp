@@ -53,7 +53,7 @@ private:
     QElapsedTimer sinceTick;
 };
 
-enum class Outcome { Editor, NoAnswer, LinkEnded };
+enum class Outcome { Editor, NoAnswer };
 
 } // namespace
 
@@ -75,14 +75,8 @@ void WindowHostileRouterTest::survivesAHostileRouter_data()
                                                << Outcome::NoAnswer;
     QTest::newRow("frame length that lies") << QStringList{"--lying-length", "1000"} << QByteArray()
                                             << Outcome::NoAnswer;
-    // Floods: the window keeps running and the deadline still ends the connection.
-    QTest::newRow("flood of small frames") << QStringList{"--flood", "10"} << QByteArray() << Outcome::NoAnswer;
-    QTest::newRow("flood of maximum-size messages")
-        << QStringList{"--flood", "32000000"} << QByteArray() << Outcome::NoAnswer;
-    QTest::newRow("flood of pings") << QStringList{"--ping-flood"} << QByteArray() << Outcome::NoAnswer;
-    // A frame longer than any message we take ends the connection at its header.
-    QTest::newRow("frame length beyond the limit") << QStringList{"--lying-length", "4000000000"} << QByteArray()
-                                                   << Outcome::LinkEnded;
+    // Floods, and a frame longer than any message taken, are the link's to survive
+    // (tests/session); the window shows their outcomes as it shows these.
     // Slow or strange, but answers: the configuration shows.
     QTest::newRow("answers dripped a byte at a time") << QStringList{"--drip", "1"} << QByteArray()
                                                       << Outcome::Editor;
@@ -130,11 +124,6 @@ void WindowHostileRouterTest::survivesAHostileRouter()
         QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 15000);
         QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
         QCOMPARE(boxes.titles.size(), 1);
-        break;
-    case Outcome::LinkEnded:
-        QTRY_VERIFY_WITH_TIMEOUT(stateNames(states).contains("Idle"), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
-        QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
         break;
     }
     // However fast the router sent, the event loop kept its turn: the window repainted

@@ -22,8 +22,6 @@ private slots:
     void emptyMapLoadsAsDefaultForm();
     void emptyMapCollectsDefaults();
     void fullConfigurationCollectsUnchanged();
-    void loadThenCollect_data();
-    void loadThenCollect();
     void loadOverwritesEdits();
     void loadDisablesButtons();
     void standbyRowFollowsLoadedValue_data();
@@ -78,7 +76,8 @@ void ConfigurationCatalogueTest::emptyMapCollectsDefaults()
     editor.loadConfiguration({});
     bool configIsValid = true;
     QCOMPARE(editor.collectConfiguration({}, configIsValid), ConfigurationMap());
-    QVERIFY(!configIsValid);   // the empty LAN address and WiFi key
+    // The empty LAN address and WiFi key are the router's; untouched, they block nothing.
+    QVERIFY(configIsValid);
 }
 
 void ConfigurationCatalogueTest::fullConfigurationCollectsUnchanged()
@@ -90,105 +89,6 @@ void ConfigurationCatalogueTest::fullConfigurationCollectsUnchanged()
     const ConfigurationMap collected = editor.collectConfiguration(staticConfiguration(), configIsValid);
     QCOMPARE(ConfigurationPayload::changes(staticConfiguration(), collected), ConfigurationMap());
     QVERIFY(configIsValid);
-}
-
-void ConfigurationCatalogueTest::loadThenCollect_data()
-{
-    // Each row changes the full static configuration by `loaded`; whatever the form
-    // can or cannot show of it, collecting the untouched form writes nothing.
-    QTest::addColumn<ConfigurationMap>("loaded");
-    QTest::addColumn<ConfigurationMap>("collected");
-    const QString absent;
-
-    QTest::newRow("one DNS server")
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1"}} << ConfigurationMap{};
-    QTest::newRow("two DNS servers, one space")
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9"}} << ConfigurationMap{};
-    QTest::newRow("DNS servers with doubled space lose the second")
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1  9.9.9.9"}}
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1"}};
-    QTest::newRow("three DNS servers keep two")
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9 8.8.8.8"}}
-        << ConfigurationMap{{"network.wan.dns", "1.1.1.1 9.9.9.9"}};
-    QTest::newRow("second DNS server alone")
-        << ConfigurationMap{{"network.wan.dns", " 9.9.9.9"}} << ConfigurationMap{};
-    QTest::newRow("static addresses stored under DHCP")
-        << ConfigurationMap{{"network.wan.proto", "dhcp"}} << ConfigurationMap{};
-    QTest::newRow("WAN proto other than dhcp is static")
-        << ConfigurationMap{{"network.wan.proto", "pppoe"}}
-        << ConfigurationMap{{"network.wan.proto", "static"}};
-
-    QTest::newRow("channel 11")
-        << ConfigurationMap{{"wireless.radio0.channel", "11"}} << ConfigurationMap{};
-    QTest::newRow("channel auto")
-        << ConfigurationMap{{"wireless.radio0.channel", "auto"}} << ConfigurationMap{};
-    QTest::newRow("channel 0 is auto")
-        << ConfigurationMap{{"wireless.radio0.channel", "0"}}
-        << ConfigurationMap{{"wireless.radio0.channel", "auto"}};
-    QTest::newRow("channel word is auto")
-        << ConfigurationMap{{"wireless.radio0.channel", "best"}}
-        << ConfigurationMap{{"wireless.radio0.channel", "auto"}};
-    QTest::newRow("channel 14 not offered, kept")
-        << ConfigurationMap{{"wireless.radio0.channel", "14"}} << ConfigurationMap{};
-
-    QTest::newRow("DHCP range above 255")
-        << ConfigurationMap{{"dhcp.lan.start", "300"}, {"dhcp.lan.limit", "256"}}
-        << ConfigurationMap{{"dhcp.lan.start", "255"}, {"dhcp.lan.limit", "255"}};
-    QTest::newRow("DHCP range empty and not a number")
-        << ConfigurationMap{{"dhcp.lan.start", ""}, {"dhcp.lan.limit", "ten"}}
-        << ConfigurationMap{{"dhcp.lan.start", "0"}, {"dhcp.lan.limit", "0"}};
-
-    QTest::newRow("forwarding elsewhere than wan")
-        << ConfigurationMap{{"firewall.@forwarding[0].dest", "lan"}}
-        << ConfigurationMap{{"firewall.@forwarding[0].dest", "NULL"}};
-    QTest::newRow("forwarding NULL")
-        << ConfigurationMap{{"firewall.@forwarding[0].dest", "NULL"}} << ConfigurationMap{};
-
-    QTest::newRow("APN detection on drops manual APN")
-        << ConfigurationMap{{"kesp.apn_detection.disabled", "0"}}
-        << ConfigurationMap{{"network.mobile.apn", absent},
-                            {"network.mobile.username", absent},
-                            {"network.mobile.password", absent}};
-    QTest::newRow("no PIN")
-        << ConfigurationMap{{"network.mobile.pincode", ""}} << ConfigurationMap{};
-    QTest::newRow("switches off")
-        << ConfigurationMap{{"dhcp.lan.ignore", "0"}, {"wireless.radio0.disabled", "1"},
-                            {"kesp.zepa.disabled", "0"}, {"kesp.control_messages.disabled", "0"},
-                            {"kesp.status_checks.minimize_mobile_traffic", "0"}}
-        << ConfigurationMap{};
-    QTest::newRow("switch values other than 0 and 1")
-        << ConfigurationMap{{"dhcp.lan.ignore", "yes"}, {"wireless.radio0.disabled", "no"},
-                            {"kesp.zepa.disabled", ""}, {"network.mobile.disabled", "true"}}
-        << ConfigurationMap{{"dhcp.lan.ignore", "1"}, {"wireless.radio0.disabled", "1"},
-                            {"kesp.zepa.disabled", "1"}, {"network.mobile.disabled", "0"}};
-    QTest::newRow("WAN off with stored DHCP")
-        << ConfigurationMap{{"network.wan.disabled", "1"}, {"network.wan.proto", "dhcp"},
-                            {"network.@switch_vlan[0].ports", "6t"},
-                            {"network.@switch_vlan[1].ports", "0 1 6t"}}
-        << ConfigurationMap{};
-}
-
-void ConfigurationCatalogueTest::loadThenCollect()
-{
-    QFETCH(ConfigurationMap, loaded);
-    QFETCH(ConfigurationMap, collected);
-    ConfigurationMap configuration = staticConfiguration();
-    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
-        configuration.insert(it.key(), it.value());
-    // `collected` is what the form shows for the stored values, which the rules of the
-    // model must agree on: the form value of each key.
-    for (auto it = collected.cbegin(); it != collected.cend(); ++it) {
-        if (!it.value().isNull())
-            QCOMPARE(ConfigurationRules::formValue(it.key(), configuration), it.value());
-    }
-
-    ConfigurationWidget editor;
-    editor.setDeviceInfo("KESP Rovured M", "123", "2.0.0");
-    editor.loadConfiguration(configuration);
-    bool configIsValid = false;
-    const ConfigurationMap written =
-        ConfigurationPayload::changes(configuration, editor.collectConfiguration(configuration, configIsValid));
-    QCOMPARE(written, ConfigurationMap());
 }
 
 void ConfigurationCatalogueTest::loadOverwritesEdits()

@@ -162,26 +162,12 @@ void ConfigurationChangesTest::userActionGivesAcceptedChange()
 
 void ConfigurationChangesTest::unrelatedEditWritesOnlyItsPair_data()
 {
+    // Whatever the form can or cannot show of the stored values (the model's table of
+    // them), an untouched form writes nothing and an edit writes only its own pair.
     QTest::addColumn<ConfigurationMap>("loaded");
     QTest::addColumn<bool>("leaseShown");
-
-    QTest::newRow("every key as the form shows it") << staticConfiguration() << false;
-    QTest::newRow("nothing stored") << ConfigurationMap() << false;
-    QTest::newRow("protocol pppoe") << with(staticConfiguration(), {"network.wan.proto=pppoe"}) << false;
-    QTest::newRow("forwarding to lan") << with(staticConfiguration(), {"firewall.@forwarding[0].dest=lan"}) << false;
-    QTest::newRow("DHCP start and limit above 255")
-        << with(staticConfiguration(), {"dhcp.lan.start=300", "dhcp.lan.limit=1000"}) << false;
-    QTest::newRow("third DNS server")
-        << with(staticConfiguration(), {"network.wan.dns=1.1.1.1 2.2.2.2 3.3.3.3"}) << false;
-    QTest::newRow("channel 13") << with(staticConfiguration(), {"wireless.radio0.channel=13"}) << false;
-    QTest::newRow("static addresses stored under DHCP")
-        << with(staticConfiguration(), {"network.wan.proto=dhcp"}) << true;
-    QTest::newRow("unreadable switches")
-        << with(staticConfiguration(), {"network.mobile.disabled=2", "kesp.zepa.disabled=yes"}) << false;
-    QTest::newRow("WAN off with a static setup")
-        << with(staticConfiguration(), {"network.wan.disabled=1", "network.@switch_vlan[0].ports=6t",
-                                        "network.@switch_vlan[1].ports=0 1 6t"})
-        << false;
+    for (const UnshowableValue& row : unshowableValues())
+        QTest::newRow(row.name) << row.storedConfiguration() << row.leaseShown;
 }
 
 void ConfigurationChangesTest::unrelatedEditWritesOnlyItsPair()

@@ -298,7 +298,9 @@ void ConfigurationWidgetTest::pinAndWifiKeyDecideValidity_data()
                                                << false << true << false;
     QTest::newRow("8-character key, WiFi off") << false << "" << false << "abcdefgh"
                                                << false << false << true;
-    QTest::newRow("empty key") << false << "" << false << "" << false << true << false;
+    // The router's own empty key, untouched while WiFi is off, blocks no other change.
+    QTest::newRow("empty key, WiFi off") << false << "" << false << "" << false << true << true;
+    QTest::newRow("empty key, WiFi switched on") << false << "" << true << "" << false << true << false;
 }
 
 void ConfigurationWidgetTest::pinAndWifiKeyDecideValidity()

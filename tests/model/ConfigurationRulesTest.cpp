@@ -2,6 +2,8 @@
 // which keys follow a change, and what the form gives back for a stored value.
 #include "model/ConfigurationRules.h"
 
+#include "ConfigurationExamples.h"
+
 #include <QtTest>
 
 namespace {
@@ -124,6 +126,18 @@ void ConfigurationRulesTest::judgesChanges_data()
         << QStringList{"kesp.status_checks.minimize_mobile_traffic=1"} << none << "2.0.0-beta2" << "";
     QTest::newRow("traffic minimising, firmware unknown")
         << QStringList{"kesp.status_checks.minimize_mobile_traffic=1"} << none << "" << "";
+    const QStringList wifiOffNoKey{"wireless.radio0.disabled=1", "network.lan.ipaddr=192.168.1.1"};
+    QTest::newRow("WiFi off, no key, other change") << QStringList{"wireless.radio0_ap.ssid=Neu"} << wifiOffNoKey
+                                                   << "" << "";
+    QTest::newRow("WiFi switched on without a key") << QStringList{"wireless.radio0.disabled=0"} << wifiOffNoKey
+                                                   << "" << "wireless.radio0_ap.key: a WiFi key has at least 8";
+    QTest::newRow("WiFi switched on with its key")
+        << QStringList{"wireless.radio0.disabled=0", "wireless.radio0_ap.key=geheim123"} << wifiOffNoKey << "" << "";
+    QTest::newRow("WiFi switched on, stored key") << QStringList{"wireless.radio0.disabled=0"}
+                                                 << (wifiOffNoKey + QStringList{"wireless.radio0_ap.key=geheim123"})
+                                                 << "" << "";
+    QTest::newRow("key edited while WiFi is off") << QStringList{"wireless.radio0_ap.key=kurz"} << wifiOffNoKey << ""
+                                                 << "at least 8";
 }
 
 void ConfigurationRulesTest::judgesChanges()
@@ -191,30 +205,20 @@ void ConfigurationRulesTest::derivesFollowingKeys()
 
 void ConfigurationRulesTest::formValueStandsForWhatTheFormShows_data()
 {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QStringList>("stored");
-    QTest::addColumn<QString>("formValue");
-
-    QTest::newRow("absent negative switch takes its default") << "wireless.radio0.disabled" << QStringList{} << "1";
-    QTest::newRow("unreadable switch reads as off") << "network.mobile.disabled" << QStringList{"network.mobile.disabled=2"} << "0";
-    QTest::newRow("unreadable negative switch reads as off") << "kesp.zepa.disabled" << QStringList{"kesp.zepa.disabled=x"} << "1";
-    QTest::newRow("protocol other than dhcp") << "network.wan.proto" << QStringList{"network.wan.proto=pppoe"} << "static";
-    QTest::newRow("forwarding other than wan") << "firewall.@forwarding[0].dest" << QStringList{"firewall.@forwarding[0].dest=lan"} << "NULL";
-    QTest::newRow("DHCP start above 255") << "dhcp.lan.start" << QStringList{"dhcp.lan.start=300"} << "255";
-    QTest::newRow("absent DHCP limit") << "dhcp.lan.limit" << QStringList{} << "0";
-    QTest::newRow("third DNS server") << "network.wan.dns" << QStringList{"network.wan.dns=1.1.1.1 2.2.2.2 3.3.3.3"} << "1.1.1.1 2.2.2.2";
-    QTest::newRow("doubled space between DNS servers") << "network.wan.dns" << QStringList{"network.wan.dns=1.1.1.1  2.2.2.2"} << "1.1.1.1";
-    QTest::newRow("channel 0") << "wireless.radio0.channel" << QStringList{"wireless.radio0.channel=0"} << "auto";
-    QTest::newRow("channel 13, not offered") << "wireless.radio0.channel" << QStringList{"wireless.radio0.channel=13"} << "13";
-    QTest::newRow("text as stored") << "wireless.radio0_ap.ssid" << QStringList{"wireless.radio0_ap.ssid= a=b "} << " a=b ";
+    QTest::addColumn<ConfigurationMap>("stored");
+    QTest::addColumn<ConfigurationMap>("shown");
+    for (const UnshowableValue& row : unshowableValues())
+        QTest::newRow(row.name) << row.storedConfiguration() << configurationPairs(row.shown);
 }
 
 void ConfigurationRulesTest::formValueStandsForWhatTheFormShows()
 {
-    QFETCH(QString, key);
-    QFETCH(QStringList, stored);
-    QFETCH(QString, formValue);
-    QCOMPARE(ConfigurationRules::formValue(key, pairs(stored)), formValue);
+    QFETCH(ConfigurationMap, stored);
+    QFETCH(ConfigurationMap, shown);
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+        if (!it.value().isNull())
+            QCOMPARE(ConfigurationRules::formValue(it.key(), stored), it.value());
+    }
 }
 
 void ConfigurationRulesTest::keepUneditedHandsBackStoredValues()

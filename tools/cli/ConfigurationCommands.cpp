@@ -326,7 +326,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
         const QString value = pair.mid(equals + 1);
         // What can be judged without the router's configuration is judged before
         // connecting: a line break in a value never gets as far as a connection.
-        const ConfigurationRules::RuleBreak broken = ConfigurationRules::checkValue(key, value);
+        const RuleBreak broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
             std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(OutsideText::visible(broken.text())));
             return ExitStatus::usage;

@@ -86,10 +86,7 @@ void KespCliFailureTest::hostileRouterEndsInBoundedTime_data()
     // closing handshake (behind the rest of the message) comes first depends on timing.
     QTest::newRow("message beyond the client's limit")
         << QStringList{"--oversize", "32000001"} << "get" << 1 << "kesp-cli get: the " << "";
-    QTest::newRow("flood of small frames") << QStringList{"--flood", "10"} << "get" << 1 << noAnswer << "";
-    QTest::newRow("flood of the largest messages") << QStringList{"--flood", "32000000"} << "get" << 1 << noAnswer
-                                                   << "";
-    QTest::newRow("ping flood") << QStringList{"--ping-flood"} << "get" << 1 << noAnswer << "";
+    // Floods end as the rows above do; the link's test (tests/session) has them.
     // Survived, and answered all the same.
     QTest::newRow("text, short and unknown frames") << QStringList{"--junk"} << "get" << 0 << "connected;"
                                                     << "network.lan.ipaddr=192.168.1.1\n";
