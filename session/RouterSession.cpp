@@ -107,7 +107,7 @@ void RouterSession::onResponseReceived(int primitive, int correlationNumber, int
     else if (answer == primitive::STRS && number == correlation::STRQ)
         emit statusRead(status, payload);
     else if (answer == primitive::SSCS && number == correlation::SSCQ)
-        emit written(status);
+        emit written(status, payload);
 }
 
 void RouterSession::onLinkProblem(RouterLink::LinkProblem problem, int detail)

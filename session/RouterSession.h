@@ -72,7 +72,7 @@ signals:
     void admitted(const DeviceIdentity& device);
     void configurationRead(int status, const QString& payload);
     void statusRead(int status, const QString& payload);
-    void written(int status);
+    void written(int status, const QString& payload);
     // The router left a request unanswered beyond its deadline (SGRQ, STRQ, SSCQ, or
     // FURQ for the firmware result); the configuration has been ended.
     void answerMissing(std::uint32_t request);

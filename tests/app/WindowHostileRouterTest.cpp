@@ -2,12 +2,12 @@
 // lie, answers nobody asked for. Whatever it sends, the window keeps running, tells of
 // it at most once and never lets it overwrite what the user typed. Against the
 // simulated router over real sockets, with short answer deadlines.
+#include "EventLoopWatch.h"
 #include "MessageBoxAnswerer.h"
 #include "WindowRig.h"
 
 #include <resources/KespResources.h>
 
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,27 +31,6 @@ const QString noAnswerTitle = QStringLiteral("Das Gerät antwortet nicht");
 // Short enough that waiting for one to pass costs the test little, long enough that a
 // router on this machine answers well within it however busy the machine is.
 constexpr std::chrono::milliseconds shortDeadline{1500};
-
-// The longest the event loop went without running a 20 ms timer, while it lives.
-class EventLoopWatch : public QObject
-{
-public:
-    EventLoopWatch()
-    {
-        QObject::connect(&timer, &QTimer::timeout, this, [this] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            ++ticks;
-        });
-        sinceTick.start();
-        timer.start(20);
-    }
-    qint64 longestGap = 0;
-    int ticks = 0;
-
-private:
-    QTimer timer;
-    QElapsedTimer sinceTick;
-};
 
 enum class Outcome { Editor, NoAnswer };
 

@@ -1,12 +1,11 @@
 // The window's layer over the router link, against the simulated router.
 #include <controller/ConfigurationAPI.h>
 
-#include "SimulatorProcess.h"
+#include "LinkRig.h"
 
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QtTest>
 
 namespace primitive = kesp::connect::primitive;
@@ -16,36 +15,10 @@ class ConfigurationAPITest : public QObject
     Q_OBJECT
 
 private:
-    static void announce(quint16 port, const QByteArray& datagram = "HGUA KESP-M KR0000001 2.0.0")
+    struct Rig : LinkRig<ConfigurationAPI>
     {
-        QUdpSocket socket;
-        socket.writeDatagram(datagram, QHostAddress::LocalHostIPv6, port);
-    }
-
-    // A controller whose discovery hears a simulator serving on the discovery port,
-    // as a device serves on the port it announces to.
-    struct Rig
-    {
-        explicit Rig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
-            : api(nullptr, {}, 0, deadlines)
-            , device(QStringList{"--port", QString::number(api.discoveryPort())} + deviceArguments)
-        {
-        }
-        ConfigurationAPI api;
-        SimulatorProcess device;
+        Rig() : LinkRig({}, nullptr, QString(), quint16(0)) {}
     };
-
-    static bool connectToAnnouncedDevice(ConfigurationAPI& api)
-    {
-        QObject::connect(&api, &ConfigurationAPI::configurableDeviceDetected, &api,
-                         [&api](const kesp::connect::ConfigurableDevice& device) {
-                             api.connect(QString::fromStdString(device.uri()));
-                         });
-        QSignalSpy states(&api, &ConfigurationAPI::stateChanged);
-        announce(api.discoveryPort());
-        return states.wait(5000) && QTest::qWaitFor([&] { return api.state() == "Connected"; }, 10000);
-    }
-    static bool connectToAnnouncedDevice(Rig& rig) { return connectToAnnouncedDevice(rig.api); }
 
 private slots:
     void linkKeepsRunningUnderModalDialog();
@@ -55,7 +28,7 @@ void ConfigurationAPITest::linkKeepsRunningUnderModalDialog()
 {
     Rig rig;
     QVERIFY(rig.device.start());
-    QVERIFY(connectToAnnouncedDevice(rig));
+    QVERIFY(connectToAnnouncedDevice(rig.api));
 
     // Poll the status as the window does.
     QTimer poll;

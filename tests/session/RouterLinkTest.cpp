@@ -2,7 +2,7 @@
 #include <session/RouterLink.h>
 
 #include "FirmwareImageBytes.h"
-#include "SimulatorProcess.h"
+#include "LinkRig.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,36 +17,19 @@ class RouterLinkTest : public QObject
     Q_OBJECT
 
 private:
-    static void announce(quint16 port, const QByteArray& datagram = "HGUA KESP-M KR0000001 2.0.0")
-    {
-        QUdpSocket socket;
-        socket.writeDatagram(datagram, QHostAddress::LocalHostIPv6, port);
-    }
-
-    // A controller whose discovery hears a simulator serving on the discovery port,
-    // as a device serves on the port it announces to.
-    struct Rig
+    struct Rig : LinkRig<RouterLink>
     {
         explicit Rig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
-            : api({}, 0, deadlines)
-            , device(QStringList{"--port", QString::number(api.discoveryPort())} + deviceArguments)
+            : LinkRig(std::move(deviceArguments), QString(), quint16(0), deadlines)
         {
         }
-        RouterLink api;
-        SimulatorProcess device;
     };
-
-    static bool connectToAnnouncedDevice(RouterLink& api)
+    static void announce(quint16 port, const QByteArray& datagram = "HGUA KESP-M KR0000001 2.0.0")
     {
-        QObject::connect(&api, &RouterLink::configurableDeviceDetected, &api,
-                         [&api](const kesp::connect::ConfigurableDevice& device) {
-                             api.connect(QString::fromStdString(device.uri()));
-                         });
-        QSignalSpy states(&api, &RouterLink::stateChanged);
-        announce(api.discoveryPort());
-        return states.wait(5000) && QTest::qWaitFor([&] { return api.state() == "Connected"; }, 10000);
+        announceTo(port, datagram);
     }
-    static bool connectToAnnouncedDevice(Rig& rig) { return connectToAnnouncedDevice(rig.api); }
+    static bool connectToAnnouncedDevice(Rig& rig) { return ::connectToAnnouncedDevice(rig.api); }
+    static bool connectToAnnouncedDevice(RouterLink& api) { return ::connectToAnnouncedDevice(api); }
 
 private slots:
     void startsDiscoveringWithoutSignal();

@@ -4,9 +4,9 @@
 // window and the command line make of each outcome their own tests show.
 #include <session/RouterSession.h>
 
+#include "EventLoopWatch.h"
 #include "SimulatorProcess.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QUdpSocket>
@@ -39,27 +39,6 @@ struct Rig
     RouterLink link;
     RouterSession session;
     SimulatorProcess device;
-};
-
-// The longest the event loop went without running a 20 ms timer, while it lives.
-class EventLoopWatch : public QObject
-{
-public:
-    EventLoopWatch()
-    {
-        QObject::connect(&timer, &QTimer::timeout, this, [this] {
-            longestGap = qMax(longestGap, sinceTick.restart());
-            ++ticks;
-        });
-        sinceTick.start();
-        timer.start(20);
-    }
-    qint64 longestGap = 0;
-    int ticks = 0;
-
-private:
-    QTimer timer;
-    QElapsedTimer sinceTick;
 };
 
 enum class Outcome { ConfigurationRead, AnswerMissing, LinkEnded };
@@ -167,7 +146,7 @@ void RouterSessionTest::failedRouterWaitsOutTheRetryPause()
     quint16 port = 0;
     {
         QUdpSocket probe;
-        QVERIFY(probe.bind(QHostAddress::AnyIPv6, 0));
+        QVERIFY(probe.bind(QHostAddress(QHostAddress::AnyIPv6), 0));
         port = probe.localPort();
     }
     RouterLink link({}, port);

@@ -196,50 +196,35 @@ void DeviceSession::onRefused(const DeviceIdentity& device, FirmwareAdmission::V
 
 std::optional<DeviceSession::Answer> DeviceSession::readConfiguration()
 {
-    std::optional<Answer> answer;
-    const auto connection = QObject::connect(session_.get(), &RouterSession::configurationRead, this,
-                                             [&](int status, const QString& payload) {
-                                                 if (!answer)
-                                                     answer = Answer{status, payload};
-                                             });
-    awaitAnswer(session_->readConfiguration(), answer);
-    QObject::disconnect(connection);
-    return answer;
+    return request(&RouterSession::configurationRead, [this] { return session_->readConfiguration(); });
 }
 
 std::optional<DeviceSession::Answer> DeviceSession::readStatus()
 {
-    std::optional<Answer> answer;
-    const auto connection = QObject::connect(session_.get(), &RouterSession::statusRead, this,
-                                             [&](int status, const QString& payload) {
-                                                 if (!answer)
-                                                     answer = Answer{status, payload};
-                                             });
-    awaitAnswer(session_->readStatus(), answer);
-    QObject::disconnect(connection);
-    return answer;
+    return request(&RouterSession::statusRead, [this] { return session_->readStatus(); });
 }
 
 std::optional<DeviceSession::Answer> DeviceSession::write(const QString& pairs)
 {
-    std::optional<Answer> answer;
-    const auto connection = QObject::connect(session_.get(), &RouterSession::written, this, [&](int status) {
-        if (!answer)
-            answer = Answer{status, {}};
-    });
-    awaitAnswer(session_->write(pairs), answer);
-    QObject::disconnect(connection);
-    return answer;
+    return request(&RouterSession::written, [this, &pairs] { return session_->write(pairs); });
 }
 
-void DeviceSession::awaitAnswer(bool sent, const std::optional<Answer>& answer)
+std::optional<DeviceSession::Answer> DeviceSession::request(void (RouterSession::*answered)(int, const QString&),
+                                                            const std::function<bool()>& send)
 {
+    std::optional<Answer> answer;
+    const auto connection = QObject::connect(session_.get(), answered, this, [&](int status, const QString& payload) {
+        if (!answer)
+            answer = Answer{status, payload};
+    });
     // The link bounds the wait: an answer late beyond its deadline ends the
     // configuration, and with it the connection.
-    if (sent)
+    if (send())
         waitFor([&] { return answer.has_value() || !connected(); }, -1);
+    QObject::disconnect(connection);
     if (!answer && !interrupted_)
         fail("the connection to the router was lost");
+    return answer;
 }
 
 void DeviceSession::onAnswerMissing(std::uint32_t request)

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,8 +77,9 @@ private:
     // Whether to go on with a router whose firmware is not an official release: --yes.
     bool confirmUnofficial(const DeviceIdentity& device) const;
     void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
-    // Waits for the answer to a request, when it was sent.
-    void awaitAnswer(bool sent, const std::optional<Answer>& answer);
+    // Sends a request and waits for the answer that signal carries.
+    std::optional<Answer> request(void (RouterSession::*answered)(int, const QString&),
+                                  const std::function<bool()>& send);
     bool waitFor(const std::function<bool()>& condition, int timeoutMs);
     // The link's word on why it gave up on the router.
     void onAnswerMissing(std::uint32_t request);
