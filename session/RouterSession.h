@@ -75,7 +75,7 @@ signals:
     void written(int status, const QString& payload);
     // The router left a request unanswered beyond its deadline (SGRQ, STRQ, SSCQ, or
     // FURQ for the firmware result); the configuration has been ended.
-    void answerMissing(std::uint32_t request);
+    void answerMissing(quint32 request);
     // A connection attempt failed. repeated: the same router failed the same way the
     // last time, which its owner has told already.
     void connectionFailed(RouterLink::LinkProblem problem, bool repeated);

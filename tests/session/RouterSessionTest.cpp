@@ -245,7 +245,7 @@ void RouterSessionTest::survivesAHostileRouter()
         break;
     case Outcome::AnswerMissing:
         QTRY_COMPARE_WITH_TIMEOUT(missing.size(), 1, 30000);
-        QCOMPARE(missing[0][0].value<std::uint32_t>(), primitive::SGRQ);
+        QCOMPARE(missing[0][0].value<quint32>(), primitive::SGRQ);
         QTRY_COMPARE_WITH_TIMEOUT(rig.link.state(), QString("Idle"), 15000);
         QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
         QCOMPARE(read.size(), 0);
