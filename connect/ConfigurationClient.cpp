@@ -6,6 +6,7 @@
 #include "Protocol.h"
 #include "WebSocketChannel.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>

@@ -1,6 +1,10 @@
 #pragma once
 
-#include <boost/asio/io_context.hpp>
+// Declared only: the header is included far beyond connect/ (the window, the CLI,
+// their tests), and Asio's io_context header costs each of them seconds to compile.
+namespace boost::asio {
+class io_context;
+}
 
 #include <cstdint>
 #include <functional>

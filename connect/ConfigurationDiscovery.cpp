@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "NetworkInterfaces.h"
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>

@@ -1,5 +1,6 @@
 #include "UploadVariants.h"
 
+#include <boost/asio/io_context.hpp>
 #include <MemoryProbe.h>
 #include <ProcessTimes.h>
 

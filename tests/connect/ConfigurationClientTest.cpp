@@ -1,5 +1,6 @@
 // The client against the simulated router over real TLS WebSocket connections; the
 // router's frame log shows what crossed the wire.
+#include <boost/asio/io_context.hpp>
 #include <connect/ConfigurationClient.h>
 #include <connect/Protocol.h>
 
