@@ -100,8 +100,8 @@ bool MainWindow::loadConfiguration(const QString& fileName)
         qCInfo(kespApp) << "configuration file does not fit this router:" << plan.ruleBreak().text();
         QMessageBox::warning(this, tr("Konfiguration laden"),
                              tr("Die Datei passt nicht zu diesem Gerät: der Wert von %1 wird nicht "
-                                "angenommen.\n\nEs wurde nichts geändert.")
-                                 .arg(OutsideText::visible(key)));
+                                "angenommen. %2\n\nEs wurde nichts geändert.")
+                                 .arg(OutsideText::visible(key), plan.ruleBreak().sentence()));
         return false;
     }
 
@@ -147,7 +147,7 @@ QString MainWindow::refusalText(const ConfigurationFile::Refusal& refusal) const
     case Problem::NotSetByUser:
         return tr("Die Datei enthält den Schlüssel %1, der nicht aus einer Datei übernommen wird.").arg(subject);
     case Problem::InvalidValue:
-        return tr("Der Wert von %1 ist ungültig.").arg(subject);
+        return tr("Der Wert von %1 ist ungültig.").arg(subject) + QLatin1Char(' ') + refusal.ruleBreak.sentence();
     case Problem::None:
     case Problem::CannotWrite:
     case Problem::SymbolicLink:

@@ -490,6 +490,9 @@ void ConfigurationWidget::connectFieldRules()
     for (QLineEdit* field : wanAddressFields)
         connect(field, &QLineEdit::textEdited, this, &ConfigurationWidget::mightHaveChanges);
     connect(lanAddress, &QLineEdit::textEdited, this, &ConfigurationWidget::mightHaveChanges);
+    // The same for a text that still holds a control character the router sent.
+    for (QLineEdit* field : {apn, apnUsername, apnPassword, ssid})
+        connect(field, &QLineEdit::textEdited, this, &ConfigurationWidget::mightHaveChanges);
     for (QSpinBox* box : {dhcpStart, dhcpLimit})
         connect(box, &QSpinBox::editingFinished, this, &ConfigurationWidget::mightHaveChanges);
     for (QCheckBox* box : {minimizeTraffic, dhcpServerEnabled, wifiEnabled, zepaEnabled,
@@ -639,12 +642,27 @@ void ConfigurationWidget::setHasChanges(bool hasChanges, bool configIsValid)
 {
     applyButton->setEnabled(hasChanges && configIsValid);
     resetButton->setEnabled(hasChanges);
-    // A grey button alone does not say why; the first rule broken does.
-    applyButton->setToolTip(configIsValid || lastRuleBreak.isEmpty() ? QString() : invalidFieldText(lastRuleBreak));
+    // A grey button alone does not say why; the first rule broken does, and its field
+    // is marked as an address field marks an invalid entry.
+    const bool broken = !configIsValid && !lastRuleBreak.isEmpty();
+    applyButton->setToolTip(broken ? invalidFieldText(lastRuleBreak) : QString());
+    markField(broken ? fieldOf(lastRuleBreak.key()) : nullptr);
+}
+
+void ConfigurationWidget::markField(QWidget* field)
+{
+    if (markedField && markedField != field)
+        setBaseColor(markedField, markedField->parentWidget()->palette().color(QPalette::Base));
+    markedField = field;
+    // Again each time: an address field's validator colours it by its text alone,
+    // which may be complete and still break a rule.
+    if (field)
+        setBaseColor(field, KespColors::invalidInput);
 }
 
 void ConfigurationWidget::setHasNoChanges_()
 {
+    markField(nullptr);
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
     applyButton->setToolTip(QString());

@@ -93,6 +93,8 @@ private:
     // The field that shows the key; for the DNS list the one of its two that is wrong.
     QWidget* fieldOf(const QString& key) const;
     QString invalidFieldText(const RuleBreak& broken) const;
+    // Marks the field of the rule broken; the one marked before goes back to normal.
+    void markField(QWidget* field);
     void onPinWarningClosed();
 
     QListWidget* pageSelector = nullptr;
@@ -145,6 +147,7 @@ private:
     QString firmwareRevision;
     // The first rule the form broke when it was last collected; what the Apply tooltip names.
     mutable RuleBreak lastRuleBreak;
+    QPointer<QWidget> markedField;
 
     QPushButton* applyButton = nullptr;
     QPushButton* resetButton = nullptr;

@@ -6,6 +6,7 @@
 #include "model/ConfigurationRules.h"
 #include "model/ConfigurationValues.h"
 #include "model/WritePlan.h"
+#include "widgets/PlainTextValidator.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@ using namespace ConfigurationValues;
 // Long texts (an APN, an SSID) show their beginning, not their end, after a load.
 void setLoadedText(QLineEdit* field, const QString& text)
 {
+    if (auto* validator = field->findChild<PlainTextValidator*>())
+        validator->textLoaded(text);
     field->setText(text);
     field->setCursorPosition(0);
 }

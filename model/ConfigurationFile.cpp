@@ -193,8 +193,11 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
     // a static WAN setup with the addresses it needs. What depends on the router it is
     // applied to (its firmware, its other values) is judged again then.
     const RuleBreak broken = ConfigurationRules::checkChange(contents.configuration, {});
-    if (!broken.isEmpty())
-        return refuse(refusal, Problem::InvalidValue, broken.key(), broken.rule());
+    if (!broken.isEmpty()) {
+        refuse(refusal, Problem::InvalidValue, broken.key(), broken.rule());
+        refusal.ruleBreak = broken;
+        return std::nullopt;
+    }
     refusal = {};
     return contents;
 }

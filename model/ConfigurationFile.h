@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ConfigurationMap.h"
+#include "model/RuleBreak.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -69,6 +70,8 @@ public:
         QString subject;
         // The broken rule (English), or the system's error text for files.
         QString detail;
+        // InvalidValue: the rule broken, which also says itself in German.
+        RuleBreak ruleBreak = {};
     };
 
     // Whether a file holds the key: the keys a user sets.

@@ -1,5 +1,6 @@
 #include "model/ConfigurationRules.h"
 
+#include "model/AddressPlan.h"
 #include "model/ConfigurationKeys.h"
 #include "model/ConfigurationValues.h"
 #include "model/FirmwareVersion.h"
@@ -174,13 +175,14 @@ bool ConfigurationRules::isSecret(QStringView key)
     return r && r->secret;
 }
 
-bool ConfigurationRules::hasControlCharacter(const QString& text)
+int ConfigurationRules::controlCharacters(const QString& text)
 {
+    int count = 0;
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return true;
+            ++count;
     }
-    return false;
+    return count;
 }
 
 QString ConfigurationRules::firstFirmwareWith(const QString& key)
@@ -336,5 +338,6 @@ RuleBreak ConfigurationRules::checkPairs(const ConfigurationMap& change, const C
         && effectiveValue(resulting, QLatin1String(Keys::wifiDisabled)) == off
         && checkKind(Kind::WifiKey, effectiveValue(resulting, QLatin1String(Keys::wifiKey)), resulting) != Reason::None)
         return RuleBreak(QLatin1String(Keys::wifiKey), Reason::WifiKey);
-    return {};
+    // How the addresses work together.
+    return AddressPlan::check(change, current);
 }

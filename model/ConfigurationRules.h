@@ -72,7 +72,8 @@ public:
     static bool isSecret(QStringView key);
     // A line feed would start another pair on the wire; no C0 control character or DEL
     // has a place in any value.
-    static bool hasControlCharacter(const QString& text);
+    static bool hasControlCharacter(const QString& text) { return controlCharacters(text) > 0; }
+    static int controlCharacters(const QString& text);
     // Whether the key exists on the firmware of that revision (one that does not
     // parse is a development build and has every key).
     static bool firmwareHas(const QString& key, const QString& firmwareRevision);

@@ -29,3 +29,33 @@ IPv4Address::State IPv4Address::check(const QString& text, bool allowEmpty)
         return State::Incomplete;
     return parts.size() == 4 ? State::Complete : State::Invalid;
 }
+
+std::optional<quint32> IPv4Address::value(const QString& text)
+{
+    if (!isComplete(text))
+        return std::nullopt;
+    quint32 address = 0;
+    for (const QString& part : text.split(QLatin1Char('.')))
+        address = (address << 8) | part.toUInt();
+    return address;
+}
+
+QString IPv4Address::text(quint32 address)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(address >> 24)
+        .arg((address >> 16) & 0xff)
+        .arg((address >> 8) & 0xff)
+        .arg(address & 0xff);
+}
+
+std::optional<int> IPv4Address::prefixLength(quint32 mask)
+{
+    int length = 0;
+    while (length < 32 && (mask & (0x80000000u >> length)))
+        ++length;
+    const quint32 contiguous = length == 0 ? 0 : ~quint32(0) << (32 - length);
+    if (mask != contiguous)
+        return std::nullopt;
+    return length;
+}

@@ -31,7 +31,21 @@ public:
         Number,
         Channel,
         Forwarding,
+        // How the addresses work together; details name the addresses and networks.
+        NetworkAddress,      // details: address, network
+        BroadcastAddress,    // details: address, network
+        ReservedAddress,     // details: address, what it is ("unspecified", "loopback", "multicast", "broadcast")
+        Netmask,             // details: netmask
+        SubnetsOverlap,      // details: WAN network, LAN network
+        GatewayOutside,      // details: gateway, WAN network
+        GatewayIsOwnAddress, // details: gateway
+        DhcpPoolOutside,     // details: first, last, LAN network
+        DhcpPoolHasBroadcast, // details: first, last, broadcast address
+        DhcpPoolHasRouter,   // details: first, last, the router's LAN address
+        DhcpPoolStart,       // the pool begins at the network address
+        DhcpPoolEmpty,       // no address in the pool
     };
+    static constexpr Reason lastReason = Reason::DhcpPoolEmpty;
 
     RuleBreak() = default;
     RuleBreak(QString key, Reason reason, QStringList details = {})

@@ -70,6 +70,7 @@ private slots:
     void disabledApplySaysWhichFieldIsInvalid();
     void textFieldsRefuseControlCharacters_data();
     void textFieldsRefuseControlCharacters();
+    void controlCharacterFromTheRouterCanBeDeleted();
 };
 
 void ConfigurationChangesTest::userActionGivesAcceptedChange_data()
@@ -200,16 +201,28 @@ void ConfigurationChangesTest::disabledApplySaysWhichFieldIsInvalid_data()
     // Empty: the form stays valid.
     QTest::addColumn<QString>("fieldLabel");
     QTest::addColumn<QString>("page");
+    // When not empty, what the tooltip says of the rule.
+    QTest::addColumn<QString>("because");
 
-    QTest::newRow("half-typed LAN address") << "lanAddress" << "10.0.0." << "IP Adresse" << "LAN";
-    QTest::newRow("empty LAN address") << "lanAddress" << "" << "IP Adresse" << "LAN";
-    QTest::newRow("empty static WAN address") << "wanAddress" << "" << "IP Adresse" << "Port 1";
-    QTest::newRow("half-typed WAN netmask") << "wanNetmask" << "255.255" << "Netzwerkmaske" << "Port 1";
-    QTest::newRow("half-typed gateway") << "wanGateway" << "10.1" << "Gateway" << "Port 1";
-    QTest::newRow("half-typed second DNS server") << "wanDns2" << "8.8.8" << "DNS Server (zweiter)" << "Port 1";
-    QTest::newRow("empty gateway") << "wanGateway" << "" << "" << "";
-    QTest::newRow("empty WiFi key, WiFi off") << "wifiKey" << "" << "Passwort" << "WiFi";
-    QTest::newRow("short PIN") << "pin" << "12" << "PIN Code" << "Mobile";
+    QTest::newRow("half-typed LAN address") << "lanAddress" << "10.0.0." << "IP Adresse" << "LAN" << "";
+    QTest::newRow("empty LAN address") << "lanAddress" << "" << "IP Adresse" << "LAN" << "";
+    QTest::newRow("empty static WAN address") << "wanAddress" << "" << "IP Adresse" << "Port 1" << "";
+    QTest::newRow("half-typed WAN netmask") << "wanNetmask" << "255.255" << "Netzwerkmaske" << "Port 1" << "";
+    QTest::newRow("half-typed gateway") << "wanGateway" << "10.1" << "Gateway" << "Port 1" << "";
+    QTest::newRow("half-typed second DNS server") << "wanDns2" << "8.8.8" << "DNS Server (zweiter)" << "Port 1" << "";
+    QTest::newRow("empty gateway") << "wanGateway" << "" << "" << "" << "";
+    QTest::newRow("empty WiFi key, WiFi off") << "wifiKey" << "" << "Passwort" << "WiFi" << "";
+    QTest::newRow("short PIN") << "pin" << "12" << "PIN Code" << "Mobile" << "";
+    // How the addresses work together, said with the numbers.
+    QTest::newRow("LAN address of the network") << "lanAddress" << "192.168.1.0" << "IP Adresse" << "LAN"
+                                                << "Die LAN-Adresse 192.168.1.0 ist die Netzadresse des LAN "
+                                                   "192.168.1.0/24.";
+    QTest::newRow("WAN inside the LAN") << "wanAddress" << "192.168.1.5" << "IP Adresse" << "Port 1"
+                                        << "Das WAN-Netz 192.168.1.0/24 überschneidet sich mit dem LAN 192.168.1.0/24.";
+    QTest::newRow("gateway outside the WAN") << "wanGateway" << "10.9.9.9" << "Gateway" << "Port 1"
+                                             << "Das Gateway 10.9.9.9 liegt nicht im WAN-Netz 192.168.10.0/24.";
+    QTest::newRow("netmask with a gap") << "wanNetmask" << "255.0.255.0" << "Netzwerkmaske" << "Port 1"
+                                        << "Die Netzwerkmaske 255.0.255.0 ist ungültig";
 }
 
 void ConfigurationChangesTest::disabledApplySaysWhichFieldIsInvalid()
@@ -218,6 +231,7 @@ void ConfigurationChangesTest::disabledApplySaysWhichFieldIsInvalid()
     QFETCH(QString, text);
     QFETCH(QString, fieldLabel);
     QFETCH(QString, page);
+    QFETCH(QString, because);
 
     const ConfigurationMap loaded = with(staticConfiguration(), {"wireless.radio0.disabled=1"});
     ConfigurationWidget editor;
@@ -244,6 +258,9 @@ void ConfigurationChangesTest::disabledApplySaysWhichFieldIsInvalid()
     }
     QVERIFY2(apply->toolTip().contains(QString("„%1“").arg(fieldLabel)), qPrintable(apply->toolTip()));
     QVERIFY2(apply->toolTip().contains(QString("Seite „%1“").arg(page)), qPrintable(apply->toolTip()));
+    QVERIFY2(apply->toolTip().contains(because), qPrintable(apply->toolTip()));
+    // The field is marked as an invalid address entry is.
+    QVERIFY(isMarkedInvalid(editorChild<QLineEdit>(editor, qPrintable(fieldName))));
 
     // Reset reloads; the buttons and the tooltip go back to rest.
     editor.loadConfiguration(loaded);
@@ -296,6 +313,45 @@ void ConfigurationChangesTest::textFieldsRefuseControlCharacters()
     const ConfigurationMap collected = editor.collectConfiguration(loaded, configIsValid);
     for (const QString& value : collected)
         QVERIFY(!ConfigurationRules::hasControlCharacter(value));
+}
+
+void ConfigurationChangesTest::controlCharacterFromTheRouterCanBeDeleted()
+{
+    // The router sent an APN ending in a carriage return: the field shows it, Apply
+    // says why it cannot write it, and the user takes it out with one Backspace.
+    const ConfigurationMap loaded = with(staticConfiguration(), {"network.mobile.apn=internet\r"});
+    ConfigurationWidget editor;
+    editor.show();
+    editor.loadConfiguration(loaded);
+    connect(&editor, &ConfigurationWidget::mightHaveChanges, &editor, [&] {
+        bool valid = false;
+        const ConfigurationMap collected = editor.collectConfiguration(loaded, valid);
+        editor.setHasChanges(!ConfigurationPayload::changes(loaded, collected).isEmpty() || !valid, valid);
+    });
+    auto* apn = editorChild<QLineEdit>(editor, "apn");
+    auto* apply = editorChild<QPushButton>(editor, "applyButton");
+    QCOMPARE(apn->text(), QString("internet\r"));
+
+    // A new control character still does not go in, not even beside the old one.
+    apn->setFocus();
+    apn->end(false);
+    QTest::keyClick(apn, Qt::Key_Left);
+    apn->insert(QStringLiteral("\n"));
+    QCOMPARE(apn->text(), QString("internet\r"));
+    // Editing the rest of the text works while the old one is there; it is not written.
+    QTest::keyClicks(apn, "x");
+    QCOMPARE(apn->text(), QString("internetx\r"));
+    QVERIFY(!apply->isEnabled());
+    QVERIFY2(apply->toolTip().contains("Steuerzeichen"), qPrintable(apply->toolTip()));
+
+    apn->end(false);
+    QTest::keyClick(apn, Qt::Key_Backspace);
+    QCOMPARE(apn->text(), QString("internetx"));
+    QVERIFY(apply->isEnabled());
+    bool configIsValid = false;
+    const ConfigurationMap collected = editor.collectConfiguration(loaded, configIsValid);
+    QVERIFY(configIsValid);
+    QCOMPARE(ConfigurationPayload::changedPairs(loaded, collected), QString("network.mobile.apn=internetx\n"));
 }
 
 QTEST_MAIN(ConfigurationChangesTest)

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolTip>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -97,6 +98,39 @@ void fillSignalChart(SignalChartWidget& chart)
     }
 }
 
+// Collects the form as the window does, and saves the frame with the disabled Apply
+// button's tooltip. The tooltip is a window of its own, so it is painted onto the
+// picture, above the button where a pointer resting on it would have it (the offscreen
+// screen places it anywhere).
+bool saveWithApplyTooltip(QWidget& frame, ConfigurationWidget& editor, const QString& file)
+{
+    bool configIsValid = true;
+    editor.collectConfiguration(configuration, configIsValid);
+    editor.setHasChanges(true, configIsValid);   // the owner's answer
+    auto* apply = editor.findChild<QPushButton*>("applyButton");
+    QToolTip::showText(apply->mapToGlobal(QPoint(apply->width() / 2, apply->height() / 2)), apply->toolTip(),
+                       apply, QRect(), 60000);
+    QApplication::processEvents();
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QPixmap picture = frame.grab();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            const QPoint buttonTopRight = apply->mapTo(&frame, QPoint(apply->width(), 0));
+            const QPoint at(qMin(buttonTopRight.x() - window->width() / 2, frame.width() - window->width() - 4),
+                            buttonTopRight.y() - window->height() - 4);
+            QPainter painter(&picture);
+            painter.drawPixmap(at, window->grab());
+        }
+    }
+    if (!picture.save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << '\n';
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -147,35 +181,17 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << '\n';
     }
 
-    // A half-typed LAN address: Apply stays grey and its tooltip says why. The tooltip
-    // is a window of its own, so it is painted onto the picture, above the button where
-    // a pointer resting on it would have it (the offscreen screen places it anywhere).
+    // A half-typed LAN address, then a DHCP pool that runs past the LAN: Apply stays
+    // grey and its tooltip says why.
     selector->setCurrentRow(2);
-    editor->findChild<QLineEdit*>("lanAddress")->setText(QStringLiteral("192.168.1."));
-    bool configIsValid = true;
-    editor->collectConfiguration(configuration, configIsValid);
-    editor->setHasChanges(true, configIsValid);   // the owner's answer
-    auto* apply = editor->findChild<QPushButton*>("applyButton");
-    QToolTip::showText(apply->mapToGlobal(QPoint(apply->width() / 2, apply->height() / 2)), apply->toolTip(),
-                       apply, QRect(), 60000);
-    QApplication::processEvents();
-    if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
-    QPixmap picture = frame.grab();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->inherits("QTipLabel") && window->isVisible()) {
-            const QPoint buttonTopRight = apply->mapTo(&frame, QPoint(apply->width(), 0));
-            const QPoint at(qMin(buttonTopRight.x() - window->width() / 2, frame.width() - window->width() - 4),
-                            buttonTopRight.y() - window->height() - 4);
-            QPainter painter(&picture);
-            painter.drawPixmap(at, window->grab());
-        }
-    }
-    const QString file = output.filePath(QStringLiteral("editor-apply-blocked%1.png").arg(suffix));
-    if (!picture.save(file)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+    auto* lanAddress = editor->findChild<QLineEdit*>("lanAddress");
+    lanAddress->setText(QStringLiteral("192.168.1."));
+    if (!saveWithApplyTooltip(frame, *editor, output.filePath(QStringLiteral("editor-apply-blocked%1.png").arg(suffix))))
         return 1;
-    }
-    QTextStream(stdout) << file << ' ' << picture.width() << 'x' << picture.height() << '\n';
+    lanAddress->setText(QStringLiteral("192.168.1.1"));
+    editor->findChild<QSpinBox*>("dhcpStart")->setValue(250);
+    if (!saveWithApplyTooltip(frame, *editor,
+                              output.filePath(QStringLiteral("editor-apply-address-plan%1.png").arg(suffix))))
+        return 1;
     return 0;
 }

@@ -24,6 +24,8 @@ const QStringList staticWan = {"network.wan.disabled=0", "network.wan.proto=stat
 
 } // namespace
 
+Q_DECLARE_METATYPE(RuleBreak::Reason)
+
 class ConfigurationRulesTest : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,8 @@ class ConfigurationRulesTest : public QObject
 private slots:
     void judgesChanges_data();
     void judgesChanges();
+    void judgesAddressPlans_data();
+    void judgesAddressPlans();
     void onePairIsJudgedWithoutTheRest();
     void derivesFollowingKeys_data();
     void derivesFollowingKeys();
@@ -152,6 +156,159 @@ void ConfigurationRulesTest::judgesChanges()
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     else
         QVERIFY2(problem.contains(broken), qPrintable("\"" + problem + "\" does not say " + broken));
+}
+
+void ConfigurationRulesTest::judgesAddressPlans_data()
+{
+    QTest::addColumn<QStringList>("change");
+    QTest::addColumn<QStringList>("current");
+    // Empty: the plan is sound; otherwise the key blamed and why.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<RuleBreak::Reason>("reason");
+    // When not empty, what the window says of it.
+    QTest::addColumn<QString>("sentence");
+
+    using R = RuleBreak::Reason;
+    const QString lan = "network.lan.ipaddr";
+    const QString wanAddress = "network.wan.ipaddr";
+    const QString wanNetmask = "network.wan.netmask";
+    const QString gateway = "network.wan.gateway";
+    const QString start = "dhcp.lan.start";
+    const QString limit = "dhcp.lan.limit";
+    // A /24 LAN with a DHCP pool from .100 to .249, a static /24 WAN with its gateway.
+    const QStringList router{"network.lan.ipaddr=192.168.1.1", "network.lan.netmask=255.255.255.0",
+                             "dhcp.lan.ignore=0", "dhcp.lan.start=100", "dhcp.lan.limit=150",
+                             "network.wan.disabled=0", "network.wan.proto=static",
+                             "network.wan.ipaddr=192.168.10.2", "network.wan.netmask=255.255.255.0",
+                             "network.wan.gateway=192.168.10.1"};
+    const auto with = [](QStringList base, const QStringList& more) {
+        const ConfigurationMap replaced = pairs(more);
+        for (QString& line : base) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            if (replaced.contains(key))
+                line = key + QLatin1Char('=') + replaced.value(key);
+        }
+        for (const QString& line : more)
+            if (!pairs(base).contains(line.section(QLatin1Char('='), 0, 0)))
+                base << line;
+        return base;
+    };
+    const QStringList lan16 = with(router, {"network.lan.ipaddr=10.0.0.1", "network.lan.netmask=255.255.0.0"});
+    const QStringList lan30 = with(router, {"network.lan.netmask=255.255.255.252", "dhcp.lan.ignore=1"});
+    const QStringList wanOff = with(router, {"network.wan.disabled=1"});
+
+    // Host addresses.
+    QTest::newRow("LAN: the network address") << QStringList{lan + "=192.168.1.0"} << router << lan << R::NetworkAddress
+        << "Die LAN-Adresse 192.168.1.0 ist die Netzadresse des LAN 192.168.1.0/24.";
+    QTest::newRow("LAN: the broadcast address") << QStringList{lan + "=192.168.1.255"} << router << lan
+                                                << R::BroadcastAddress << "";
+    QTest::newRow("LAN: 0.0.0.0") << QStringList{lan + "=0.0.0.0"} << router << lan << R::ReservedAddress << "";
+    QTest::newRow("LAN: 255.255.255.255") << QStringList{lan + "=255.255.255.255"} << router << lan
+                                          << R::ReservedAddress << "";
+    QTest::newRow("LAN: loopback") << QStringList{lan + "=127.0.0.1"} << router << lan << R::ReservedAddress
+                                   << "Die Adresse 127.0.0.1 ist eine Loopback-Adresse und kann keinem Gerät gehören.";
+    QTest::newRow("LAN: multicast") << QStringList{lan + "=224.0.0.1"} << router << lan << R::ReservedAddress << "";
+    QTest::newRow("LAN: the last host") << QStringList{lan + "=192.168.1.254"} << router << "" << R::None << "";
+    QTest::newRow("LAN /16: the broadcast address") << QStringList{lan + "=10.0.255.255"} << lan16 << lan
+                                                    << R::BroadcastAddress << "";
+    QTest::newRow("LAN /16: a host ending in .0") << QStringList{lan + "=10.0.1.0"} << lan16 << "" << R::None << "";
+    QTest::newRow("LAN /30: the second host") << QStringList{lan + "=192.168.1.2"} << lan30 << "" << R::None << "";
+    QTest::newRow("LAN /30: the broadcast address") << QStringList{lan + "=192.168.1.3"} << lan30 << lan
+                                                    << R::BroadcastAddress << "";
+    QTest::newRow("WAN: the network address") << QStringList{wanAddress + "=192.168.10.0"} << router << wanAddress
+        << R::NetworkAddress << "Die WAN-Adresse 192.168.10.0 ist die Netzadresse des WAN-Netzes 192.168.10.0/24.";
+    QTest::newRow("WAN: the broadcast address") << QStringList{wanAddress + "=192.168.10.255"} << router
+                                                << wanAddress << R::BroadcastAddress << "";
+    QTest::newRow("WAN: loopback") << QStringList{wanAddress + "=127.0.0.2"} << router << wanAddress
+                                   << R::ReservedAddress << "";
+    // Netmasks.
+    QTest::newRow("WAN netmask with a gap") << QStringList{wanNetmask + "=255.0.255.0"} << router << wanNetmask
+        << R::Netmask << "Die Netzwerkmaske 255.0.255.0 ist ungültig: Nötig sind zusammenhängende Einsen von /1 bis "
+                         "/30, etwa 255.255.255.0.";
+    QTest::newRow("WAN netmask /31") << QStringList{wanNetmask + "=255.255.255.254"} << router << wanNetmask
+                                     << R::Netmask << "";
+    QTest::newRow("WAN netmask /32") << QStringList{wanNetmask + "=255.255.255.255"} << router << wanNetmask
+                                     << R::Netmask << "";
+    QTest::newRow("WAN netmask /0") << QStringList{wanNetmask + "=0.0.0.0"} << router << wanNetmask << R::Netmask
+                                    << "";
+    QTest::newRow("WAN netmask /30") << QStringList{wanNetmask + "=255.255.255.252"} << router << "" << R::None << "";
+    QTest::newRow("WAN netmask /16") << QStringList{wanNetmask + "=255.255.0.0"} << with(router, {lan + "=10.0.0.1"})
+                                     << "" << R::None << "";
+    // WAN and LAN.
+    QTest::newRow("WAN inside the LAN")
+        << QStringList{wanAddress + "=192.168.1.5", gateway + "=192.168.1.254"} << router << wanAddress
+        << R::SubnetsOverlap << "Das WAN-Netz 192.168.1.0/24 überschneidet sich mit dem LAN 192.168.1.0/24.";
+    QTest::newRow("WAN netmask widened over the LAN") << QStringList{wanNetmask + "=255.255.0.0"} << router
+                                                      << wanNetmask << R::SubnetsOverlap << "";
+    QTest::newRow("LAN moved into the WAN") << QStringList{lan + "=192.168.10.1"} << router << lan
+                                            << R::SubnetsOverlap << "";
+    QTest::newRow("LAN moved where the WAN is off") << QStringList{lan + "=192.168.10.1"} << wanOff << "" << R::None
+                                                    << "";
+    QTest::newRow("WAN beside the LAN") << QStringList{wanAddress + "=192.168.2.2", gateway + "=192.168.2.1"}
+                                        << router << "" << R::None << "";
+    // Gateway.
+    QTest::newRow("gateway outside the WAN") << QStringList{gateway + "=192.168.11.1"} << router << gateway
+        << R::GatewayOutside << "Das Gateway 192.168.11.1 liegt nicht im WAN-Netz 192.168.10.0/24.";
+    QTest::newRow("gateway at the WAN's broadcast address") << QStringList{gateway + "=192.168.10.255"} << router
+                                                             << gateway << R::GatewayOutside << "";
+    QTest::newRow("gateway at the WAN's network address") << QStringList{gateway + "=192.168.10.0"} << router
+                                                           << gateway << R::GatewayOutside << "";
+    QTest::newRow("gateway is the router") << QStringList{gateway + "=192.168.10.2"} << router << gateway
+                                           << R::GatewayIsOwnAddress << "";
+    QTest::newRow("gateway at the first host") << QStringList{gateway + "=192.168.10.1"} << with(router, {gateway + "="})
+                                               << "" << R::None << "";
+    QTest::newRow("gateway at the last host") << QStringList{gateway + "=192.168.10.254"} << router << "" << R::None
+                                              << "";
+    QTest::newRow("no gateway") << QStringList{gateway + "="} << router << "" << R::None << "";
+    QTest::newRow("router's address moved off its gateway's WAN")
+        << QStringList{wanAddress + "=172.16.0.2"} << router << gateway << R::GatewayOutside << "";
+    // The DHCP pool.
+    QTest::newRow("pool past the LAN") << QStringList{start + "=250", limit + "=150"} << router << limit
+        << R::DhcpPoolOutside << "Der DHCP-Bereich 192.168.1.250 bis 192.168.1.399 reicht über das LAN 192.168.1.0/24 "
+                                 "hinaus.";
+    QTest::newRow("pool ending at the last host") << QStringList{start + "=200", limit + "=55"} << router << ""
+                                                   << R::None << "";
+    QTest::newRow("pool holding the broadcast address") << QStringList{start + "=200", limit + "=56"} << router
+                                                         << limit << R::DhcpPoolHasBroadcast << "";
+    QTest::newRow("pool holding the router") << QStringList{start + "=1"} << router << start
+                                             << R::DhcpPoolHasRouter
+                                             << "Der DHCP-Bereich 192.168.1.1 bis 192.168.1.150 enthält die "
+                                                "LAN-Adresse 192.168.1.1 des Geräts.";
+    QTest::newRow("router moved into the pool") << QStringList{lan + "=192.168.1.120"} << router << lan
+                                                << R::DhcpPoolHasRouter << "";
+    QTest::newRow("pool from 0") << QStringList{start + "=0"} << router << start << R::DhcpPoolStart << "";
+    QTest::newRow("pool of no address") << QStringList{limit + "=0"} << router << limit << R::DhcpPoolEmpty << "";
+    QTest::newRow("pool in a /16") << QStringList{start + "=250", limit + "=200"} << lan16 << "" << R::None << "";
+    QTest::newRow("pool past the LAN, DHCP server off")
+        << QStringList{start + "=250", limit + "=150", "dhcp.lan.ignore=1"} << router << "" << R::None << "";
+    QTest::newRow("DHCP server switched on over a stored pool past the LAN")
+        << QStringList{"dhcp.lan.ignore=0"} << with(router, {"dhcp.lan.ignore=1", start + "=250"}) << limit
+        << R::DhcpPoolOutside << "";
+    // What the router stores and the user did not touch blocks nothing else.
+    QTest::newRow("stored pool past the LAN, SSID edited")
+        << QStringList{"wireless.radio0_ap.ssid=Neu"} << with(router, {start + "=250"}) << "" << R::None << "";
+    QTest::newRow("stored LAN network address, switch edited")
+        << QStringList{"kesp.zepa.disabled=1"} << with(router, {lan + "=192.168.1.0"}) << "" << R::None << "";
+    QTest::newRow("stored WAN inside the LAN, DNS edited")
+        << QStringList{"network.wan.dns=9.9.9.9"} << with(router, {wanAddress + "=192.168.1.5"}) << "" << R::None << "";
+}
+
+void ConfigurationRulesTest::judgesAddressPlans()
+{
+    QFETCH(QStringList, change);
+    QFETCH(QStringList, current);
+    QFETCH(QString, key);
+    QFETCH(RuleBreak::Reason, reason);
+    QFETCH(QString, sentence);
+
+    const RuleBreak broken = ConfigurationRules::checkChange(pairs(change), pairs(current), "2.0.0");
+    QCOMPARE(broken.key(), key);
+    QVERIFY2(broken.reason() == reason, qPrintable(broken.text()));
+    if (!sentence.isEmpty())
+        QCOMPARE(broken.sentence(), sentence);
+    // The command line names the key and says the rule with its numbers.
+    if (!key.isEmpty())
+        QVERIFY2(broken.text().startsWith(key + ": ") && broken.rule().size() > 10, qPrintable(broken.text()));
 }
 
 void ConfigurationRulesTest::onePairIsJudgedWithoutTheRest()

@@ -66,8 +66,9 @@ void WritePlanTest::brokenRuleNamesKeyAndRuleButNoValue()
 void WritePlanTest::everyReasonIsSaidInBothLanguages()
 {
     // A reason added without its words would show an empty tooltip or message.
-    for (int reason = int(RuleBreak::Reason::ControlCharacter); reason <= int(RuleBreak::Reason::Forwarding); ++reason) {
-        const RuleBreak broken("network.lan.ipaddr", RuleBreak::Reason(reason), {"2.0.0-beta1"});
+    for (int reason = int(RuleBreak::Reason::ControlCharacter); reason <= int(RuleBreak::lastReason); ++reason) {
+        const RuleBreak broken("network.lan.ipaddr", RuleBreak::Reason(reason),
+                               {"192.168.1.0", "192.168.1.0/24", "192.168.1.255"});
         QVERIFY2(!broken.rule().isEmpty(), qPrintable(QString::number(reason)));
         QVERIFY2(!broken.sentence().isEmpty(), qPrintable(QString::number(reason)));
     }

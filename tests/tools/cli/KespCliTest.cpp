@@ -29,6 +29,7 @@ private slots:
     void setRefusesInvalidInputBeforeConnecting_data();
     void setRefusesInvalidInputBeforeConnecting();
     void setJudgesAStaticSetupAsAWhole();
+    void addressPlansThatCannotRunAreRefused();
     void lineFeedInAValueNeverReachesTheRouter();
     void setKeepsToTheKeysTheFirmwareHas();
     void admitsRoutersByTheirFirmware_data();
@@ -181,6 +182,54 @@ void KespCliTest::setJudgesAStaticSetupAsAWhole()
     QCOMPARE(runCli({"set", "--device", device.uri(), "network.wan.proto=dhcp"}).exitCode, 0);
     QCOMPARE(device.events("recv", "SSCQ").last().value("payload").toString(),
              QString("network.wan.ipaddr=\nnetwork.wan.netmask=\nnetwork.wan.proto=dhcp\n"));
+}
+
+void KespCliTest::addressPlansThatCannotRunAreRefused()
+{
+    // The simulated router: a /24 LAN at 192.168.1.1 with a DHCP pool from .100, 150
+    // addresses. Each plan is refused with exit 2 and one line, and nothing is written.
+    SimulatorProcess device;
+    QVERIFY(device.start());
+    const struct
+    {
+        const char* name;
+        QStringList pairs;
+        QString message;
+    } plans[] = {
+        {"pool past the LAN", {"dhcp.lan.start=250"},
+         "kesp-cli set: dhcp.lan.start: the DHCP pool 192.168.1.250 to 192.168.1.399 (dhcp.lan.start, dhcp.lan.limit) "
+         "runs past the LAN 192.168.1.0/24; nothing was changed"},
+        {"LAN address of the network", {"network.lan.ipaddr=192.168.1.0"},
+         "kesp-cli set: network.lan.ipaddr: 192.168.1.0 is the network address of the LAN 192.168.1.0/24"},
+        {"LAN address 255.255.255.255", {"network.lan.ipaddr=255.255.255.255"},
+         "kesp-cli set: network.lan.ipaddr: 255.255.255.255 is the broadcast address of every network"},
+        {"LAN address 0.0.0.0", {"network.lan.ipaddr=0.0.0.0"},
+         "kesp-cli set: network.lan.ipaddr: 0.0.0.0 is no address at all"},
+        {"WAN inside the LAN",
+         {"network.wan.proto=static", "network.wan.ipaddr=192.168.1.5", "network.wan.netmask=255.255.255.0"},
+         "kesp-cli set: network.wan.ipaddr: the WAN 192.168.1.0/24 overlaps the LAN 192.168.1.0/24"},
+        {"netmask with a gap",
+         {"network.wan.proto=static", "network.wan.ipaddr=10.1.1.2", "network.wan.netmask=255.0.255.0"},
+         "kesp-cli set: network.wan.netmask: 255.0.255.0 is not a netmask of contiguous ones from /1 to /30"},
+    };
+    for (const auto& plan : plans) {
+        const Run run = runCli(QStringList{"set", "--device", device.uri()} + plan.pairs);
+        QVERIFY2(run.exitCode == 2, plan.name);
+        QVERIFY2(lastLine(run.err).startsWith(plan.message), qPrintable(QString(plan.name) + ": " + run.err));
+    }
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
+
+    // A file whose plan cannot run is refused on reading, before a connection is made.
+    CliTestFiles files;
+    const QString file = files.write(
+        "lan.json", R"({"format": "kesp-rovured-configuration", "formatVersion": 1, "configuration": )"
+                    R"({"network.lan.ipaddr": "127.0.0.1"}})");
+    const int opened = device.events("open").size();
+    const Run run = runCli({"apply", "--device", device.uri(), file});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("network.lan.ipaddr: 127.0.0.1 is a loopback address"), qPrintable(run.err));
+    QCOMPARE(device.events("open").size(), opened);
+    QVERIFY(device.events("recv", "SSCQ").isEmpty());
 }
 
 void KespCliTest::lineFeedInAValueNeverReachesTheRouter()
