@@ -18,6 +18,16 @@
 
 namespace {
 
+// The owner's answer to every announcement of the editor, as the window gives it.
+void answerAsTheWindowDoes(ConfigurationWidget& editor, const ConfigurationMap& loaded)
+{
+    QObject::connect(&editor, &ConfigurationWidget::mightHaveChanges, &editor, [&editor, loaded] {
+        bool valid = false;
+        const ConfigurationMap collected = editor.collectConfiguration(loaded, valid);
+        editor.setHasChanges(!ConfigurationPayload::changes(loaded, collected).isEmpty() || !valid, valid);
+    });
+}
+
 ConfigurationMap pairs(const QStringList& texts)
 {
     ConfigurationMap map;
@@ -237,12 +247,7 @@ void ConfigurationChangesTest::disabledApplySaysWhichFieldIsInvalid()
     ConfigurationWidget editor;
     editor.show();
     editor.loadConfiguration(loaded);
-    // The owner's answer to every announcement, as the window gives it.
-    connect(&editor, &ConfigurationWidget::mightHaveChanges, &editor, [&] {
-        bool valid = false;
-        const ConfigurationMap collected = editor.collectConfiguration(loaded, valid);
-        editor.setHasChanges(!ConfigurationPayload::changes(loaded, collected).isEmpty() || !valid, valid);
-    });
+    answerAsTheWindowDoes(editor, loaded);
     typeInto(editorChild<QLineEdit>(editor, qPrintable(fieldName)), text);
 
     auto* apply = editorChild<QPushButton>(editor, "applyButton");
@@ -323,11 +328,7 @@ void ConfigurationChangesTest::controlCharacterFromTheRouterCanBeDeleted()
     ConfigurationWidget editor;
     editor.show();
     editor.loadConfiguration(loaded);
-    connect(&editor, &ConfigurationWidget::mightHaveChanges, &editor, [&] {
-        bool valid = false;
-        const ConfigurationMap collected = editor.collectConfiguration(loaded, valid);
-        editor.setHasChanges(!ConfigurationPayload::changes(loaded, collected).isEmpty() || !valid, valid);
-    });
+    answerAsTheWindowDoes(editor, loaded);
     auto* apn = editorChild<QLineEdit>(editor, "apn");
     auto* apply = editorChild<QPushButton>(editor, "applyButton");
     QCOMPARE(apn->text(), QString("internet\r"));
