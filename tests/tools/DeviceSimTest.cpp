@@ -331,6 +331,10 @@ TEST_P(DeviceSimHostile, showsTheFaultToARawClient)
     ASSERT_NE(sim.port, 0) << sim.process->standardError();
     {
         RawClient client(sim.port);
+        // The device drops a client silent for 10 s; a watch that may last longer (a
+        // slow machine, a sanitizer build) announces a longer wait, as a client does.
+        if (fault.watch > std::chrono::seconds(10))
+            client.send(primitive::KALV, static_cast<std::uint32_t>(fault.watch.count()) * 2);
         if (fault.request)
             client.send(fault.request, 0);
         fault.check(client.watch(fault.watch, fault.enoughFrames));
