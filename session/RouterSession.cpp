@@ -37,6 +37,11 @@ void RouterSession::setConfirmUnofficial(ConfirmUnofficial confirm)
     confirmUnofficial_ = std::move(confirm);
 }
 
+void RouterSession::setWanted(Wanted wanted)
+{
+    wanted_ = std::move(wanted);
+}
+
 void RouterSession::setRetryInterval(std::chrono::milliseconds interval)
 {
     retryInterval_ = interval;
@@ -61,7 +66,7 @@ void RouterSession::onDeviceDetected(const kesp::connect::ConfigurableDevice& an
     const QScopedValueRollback<bool> admission(admitting_, true);
 
     const DeviceIdentity device = DeviceIdentity::of(announced);
-    if (sameRouter(device, refused_))
+    if (sameRouter(device, refused_) || (wanted_ && !wanted_(device)))
         return;
     const bool retry = sameRouter(device, failed_);
     if (retry && !retryPause_.hasExpired()) {

@@ -40,11 +40,15 @@ public:
     // Whether to configure a router whose firmware is not an official release; asked
     // once per router (a retry does not ask again). Without it such a router is refused.
     using ConfirmUnofficial = std::function<bool(const DeviceIdentity& device)>;
+    // Whether a router may be taken at all (a roll-out passes over the routers it has
+    // done); one it refuses is neither judged nor connected. Asked at each announcement.
+    using Wanted = std::function<bool(const DeviceIdentity& device)>;
 
     explicit RouterSession(RouterLink& link, QObject* parent = nullptr);
 
     RouterLink& link() { return link_; }
     void setConfirmUnofficial(ConfirmUnofficial confirm);
+    void setWanted(Wanted wanted);
     void setRetryInterval(std::chrono::milliseconds interval);
     std::chrono::milliseconds retryInterval() const { return retryInterval_; }
 
@@ -89,6 +93,7 @@ private:
 
     RouterLink& link_;
     ConfirmUnofficial confirmUnofficial_;
+    Wanted wanted_;
     DeviceIdentity device_;
     // True while a router's firmware is being judged, possibly with a question open:
     // its further announcements must not stack further questions.

@@ -8,6 +8,7 @@
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
+#include <model/RolloutReport.h>
 #include <model/StatusTexts.h>
 #include <model/WritePlan.h>
 
@@ -230,7 +231,9 @@ int ConfigurationCommands::get(const QStringList& arguments)
                        {"file", "Save the configuration to FILE, in the format that apply and diff read,\n"
                                 "instead of printing it.", "FILE"},
                        {"with-secrets", "With --file: save the PIN, the APN password and the WiFi key too;\n"
-                                        "the file is then readable by its owner only."}});
+                                        "the file is then readable by its owner only."},
+                       {"digest", "Print only the SHA-256 of the configuration with the secrets left out,\n"
+                                  "as a roll-out's report records it, to compare a router with its row."}});
     DeviceSession session;
     int exitStatus = 0;
     if (!parse(parser, arguments, "get", "Reads the router's configuration and prints it as sorted key=value lines.",
@@ -256,6 +259,10 @@ int ConfigurationCommands::get(const QStringList& arguments)
         const auto text = readConfigurationText(session);
         if (!text)
             return ExitStatus::connectionFailed;
+        if (parser.isSet("digest")) {
+            std::printf("%s\n", qPrintable(RolloutReport::digest(*text)));
+            return ExitStatus::success;
+        }
         printConfiguration(*text, parser.isSet("json"), parser.isSet("show-secrets"));
         return ExitStatus::success;
     });

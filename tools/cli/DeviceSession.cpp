@@ -110,23 +110,41 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
     return true;
 }
 
-int DeviceSession::open()
+void DeviceSession::makeLink()
 {
     link_ = std::make_unique<RouterLink>(serial_, port_, deadlines_);
     session_ = std::make_unique<RouterSession>(*link_);
     QObject::connect(session_.get(), &RouterSession::answerMissing, this, &DeviceSession::onAnswerMissing);
     QObject::connect(session_.get(), &RouterSession::connectionFailed, this,
                      [this](RouterLink::LinkProblem problem) { onConnectionFailed(problem); });
-    bool refusedCertificate = false;
     if (!fingerprint_.isEmpty()) {
-        link_->setCertificateCheck([this, &refusedCertificate](const std::string& fingerprint) {
-            refusedCertificate = normalizedFingerprint(QString::fromStdString(fingerprint)) != fingerprint_;
-            if (refusedCertificate)
+        link_->setCertificateCheck([this](const std::string& fingerprint) {
+            refusedCertificate_ = normalizedFingerprint(QString::fromStdString(fingerprint)) != fingerprint_;
+            if (refusedCertificate_)
                 say(QString("kesp-cli %1: the router's certificate %2 is not the expected one; refusing it")
                         .arg(command_, QString::fromStdString(fingerprint)));
-            return !refusedCertificate;
+            return !refusedCertificate_;
         });
     }
+    if (!uri_.isEmpty())
+        return;
+    QObject::connect(session_.get(), &RouterSession::heard, this, [](const DeviceIdentity& device) {
+        // All of it comes from whoever sent the announcement.
+        say(QString("found %1 %2, firmware %3, at %4")
+                .arg(OutsideText::visible(device.model), OutsideText::visible(device.serialNumber),
+                     OutsideText::visible(device.firmwareRevision), OutsideText::visible(device.uri)));
+    });
+    session_->setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
+    session_->setWanted(wanted_);
+    QObject::connect(session_.get(), &RouterSession::refused, this, &DeviceSession::onRefused);
+}
+
+int DeviceSession::open(NoneHeard noneHeard)
+{
+    if (!link_)
+        makeLink();
+    refusedCertificate_ = false;
+    const bool& refusedCertificate = refusedCertificate_;
 
     if (!uri_.isEmpty()) {
         if (!session_->connectTo(uri_)) {
@@ -138,18 +156,14 @@ int DeviceSession::open()
     } else {
         // The report may also come after open() has returned; refusal_ outlives it.
         refusal_ = ExitStatus::success;
-        QObject::connect(session_.get(), &RouterSession::heard, this, [](const DeviceIdentity& device) {
-            // All of it comes from whoever sent the announcement.
-            say(QString("found %1 %2, firmware %3, at %4")
-                    .arg(OutsideText::visible(device.model), OutsideText::visible(device.serialNumber),
-                         OutsideText::visible(device.firmwareRevision), OutsideText::visible(device.uri)));
-        });
-        session_->setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
-        QObject::connect(session_.get(), &RouterSession::refused, this, &DeviceSession::onRefused);
+        // After a router has been left, the link listens again only when asked to.
+        if (link_->state() == ConnectionState::idle)
+            link_->discover();
         if (!waitFor([this] { return link_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
                      timeoutMs_)) {
-            say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
-                        "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
+            if (noneHeard == NoneHeard::Say)
+                say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
+                            "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
             return ExitStatus::noDevice;
         }
         if (refusal_ != ExitStatus::success)
@@ -187,6 +201,8 @@ void DeviceSession::onRefused(const DeviceIdentity& device, FirmwareAdmission::V
     if (refusal_ != ExitStatus::success)
         return;
     refusal_ = ExitStatus::deviceRefused;
+    refusedDevice_ = device;
+    refusedVerdict_ = verdict;
     if (verdict == FirmwareAdmission::Verdict::TooNew)
         say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
                 .arg(command_, OutsideText::visible(device.firmwareRevision))
@@ -272,14 +288,20 @@ void DeviceSession::fail(const QString& why)
 
 bool DeviceSession::reportFailure()
 {
+    const QString why = takeFailure();
+    if (!why.isEmpty())
+        say(QString("kesp-cli %1: %2").arg(command_, why));
+    return !why.isEmpty();
+}
+
+QString DeviceSession::takeFailure()
+{
     // The controller's reason is the more precise one: a connection it ended because
     // an answer was late is otherwise seen here only as lost.
     const QString why = linkProblem_.isEmpty() ? failure_ : linkProblem_;
-    if (!why.isEmpty())
-        say(QString("kesp-cli %1: %2").arg(command_, why));
     failure_.clear();
     linkProblem_.clear();
-    return !why.isEmpty();
+    return why;
 }
 
 void DeviceSession::leave()

@@ -41,8 +41,14 @@ public:
     // Checks the options' values; false after a message naming the option.
     bool readOptions(const QCommandLineParser& parser, const char* command);
 
-    // Connects; 0 when connected, otherwise the exit status after a message.
-    int open();
+    // Whether open() says so when no router was heard in time (a roll-out ends quietly).
+    enum class NoneHeard { Say, Quiet };
+
+    // Connects; 0 when connected, otherwise the exit status after a message. Called
+    // again after leave(), it takes the next router heard (the link listens on).
+    int open(NoneHeard noneHeard = NoneHeard::Say);
+    // Which routers open() may take (RouterSession::setWanted); set before open().
+    void setWanted(RouterSession::Wanted wanted) { wanted_ = std::move(wanted); }
     // Each sends its request and waits for the answer. Nothing when the connection
     // ended, among other reasons because the link gave up on an answer that did not
     // come in time and ended the configuration (both kept for reportFailure), or when
@@ -56,6 +62,8 @@ public:
     bool failed() const { return !failure_.isEmpty(); }
     // Says it, once, as "kesp-cli COMMAND: why"; false when nothing failed.
     bool reportFailure();
+    // Why it failed, without saying it; empty when nothing failed. Forgotten after.
+    QString takeFailure();
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
     // Waits while the connection lasts, for at most ms; false when it ended.
@@ -71,6 +79,12 @@ public:
     // discovery and with it the announcement and the admission by firmware.
     const DeviceIdentity& device() const { return session_->device(); }
     bool yes() const { return yes_; }
+    // The router open() refused by its firmware last, and how.
+    const DeviceIdentity& refusedDevice() const { return refusedDevice_; }
+    FirmwareAdmission::Verdict refusedVerdict() const { return refusedVerdict_; }
+    // open() listens until a router is heard however long it takes (--timeout unset in
+    // a roll-out: the technician may need a while to unpack the next one).
+    void listenWithoutTimeout() { timeoutMs_ = -1; }
     const char* command() const { return command_; }
 
 private:
@@ -84,9 +98,14 @@ private:
     // The link's word on why it gave up on the router.
     void onAnswerMissing(std::uint32_t request);
     void onConnectionFailed(RouterLink::LinkProblem problem);
+    // The link and the session, made by the first open() and kept for the next.
+    void makeLink();
 
     std::unique_ptr<RouterLink> link_;
     std::unique_ptr<RouterSession> session_;
+    RouterSession::Wanted wanted_;
+    // Set while the certificate check refused the router being connected.
+    bool refusedCertificate_ = false;
     QString uri_;
     QString serial_;
     QString fingerprint_;
@@ -102,4 +121,6 @@ private:
     bool yes_ = false;
     // Set when the router heard was refused by its firmware: the exit status.
     int refusal_ = 0;
+    DeviceIdentity refusedDevice_;
+    FirmwareAdmission::Verdict refusedVerdict_ = FirmwareAdmission::Verdict::Official;
 };

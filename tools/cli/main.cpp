@@ -2,6 +2,7 @@
 #include "DiscoverCommand.h"
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
+#include "RolloutCommand.h"
 
 #include <kesp/ToolVersion.h>
 
@@ -24,6 +25,7 @@ const char usage[] =
     "  diff       compare a router with a configuration file\n"
     "  leave      end a router's configuration mode\n"
     "  firmware   check a firmware image and upload it\n"
+    "  rollout    configure router after router from a profile and a units table\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -66,6 +68,8 @@ int main(int argc, char* argv[])
         return ConfigurationCommands::leave(arguments);
     if (command == "firmware")
         return FirmwareCommand::run(arguments);
+    if (command == "rollout")
+        return RolloutCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(command), usage);
     return ExitStatus::usage;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/ConfigurationMap.h"
+#include "model/RuleBreak.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The values of their own that some routers of a roll-out get: a CSV table (comma or
+// semicolon separated, UTF-8), the header "serialNumber" and then configuration keys a
+// user sets, one row per router. A row's values override the profile's; an empty cell
+// leaves the profile's value.
+//
+// Read whole before any router is touched, and refused whole, naming row and column,
+// when a key is not one a user sets, a serial number is empty or stands twice, a row
+// has more or fewer cells than the header, or a router's values (profile and row
+// together) break a rule a file's values are judged by.
+class UnitsTable
+{
+public:
+    static constexpr char serialColumn[] = "serialNumber";
+
+    enum class Problem {
+        None,
+        CannotRead,       // detail: InputFile's description
+        NotCsv,           // detail: what is wrong
+        NotUtf8,
+        NoSerialColumn,   // the first header cell is not serialNumber
+        DuplicateColumn,
+        UnknownKey,
+        NotSetByUser,     // detail: why
+        CellCount,        // detail: how many there are and how many the header has
+        EmptySerial,
+        DuplicateSerial,  // detail: the row where it stood first
+        InvalidValue,     // ruleBreak: the rule
+    };
+
+    struct Refusal
+    {
+        Problem problem = Problem::None;
+        // 1 = the header, as a spreadsheet numbers its rows; 0 when no row is concerned.
+        int row = 0;
+        QString column;
+        QString detail;
+        RuleBreak ruleBreak = {};
+    };
+
+    static std::optional<UnitsTable> fromCsv(const QByteArray& bytes, const ConfigurationMap& profile,
+                                             Refusal& refusal);
+    static std::optional<UnitsTable> load(const QString& fileName, const ConfigurationMap& profile,
+                                          Refusal& refusal);
+
+    bool holds(const QString& serialNumber) const { return rows_.contains(serialNumber); }
+    // The row's own values (its empty cells left out).
+    ConfigurationMap values(const QString& serialNumber) const { return rows_.value(serialNumber); }
+    int size() const { return int(rows_.size()); }
+    const QStringList& keys() const { return keys_; }
+
+    // In English, for the command-line tool; the table's own text shown escaped.
+    static QString describe(const Refusal& refusal);
+
+private:
+    QStringList keys_;
+    QHash<QString, ConfigurationMap> rows_;
+};

@@ -1,0 +1,108 @@
+// The roll-out's files: CSV as spreadsheets write and read it, and the report that a
+// resumed roll-out reads back.
+#include <model/CsvTable.h>
+#include <model/RolloutReport.h>
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class RolloutFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsCsv_data();
+    void readsCsv();
+    void writtenFieldsReadBack();
+    void reportKnowsWhatIsDone();
+    void digestLeavesTheSecretsOut();
+};
+
+void RolloutFilesTest::readsCsv_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<QStringList>>("records");
+
+    QTest::newRow("comma, LF") << "a,b\n1,2\n" << QList<QStringList>{{"a", "b"}, {"1", "2"}};
+    QTest::newRow("semicolon, CRLF, no last line end")
+        << "a;b\r\n1,5;2" << QList<QStringList>{{"a", "b"}, {"1,5", "2"}};
+    QTest::newRow("quoted separator, quote, line break")
+        << "a,b\n\"x,y\",\"er sagte \"\"ja\"\"\nund ging\"\n"
+        << QList<QStringList>{{"a", "b"}, {"x,y", "er sagte \"ja\"\nund ging"}};
+    QTest::newRow("empty cells and an empty quoted one") << "a,b,c\n,\"\",\n" << QList<QStringList>{{"a", "b", "c"}, {"", "", ""}};
+}
+
+void RolloutFilesTest::readsCsv()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<QStringList>, records);
+    CsvTable::Problem problem;
+    const auto read = CsvTable::parse(text, CsvTable::separatorOf(text), problem);
+    QVERIFY(read);
+    QCOMPARE(QList<QStringList>(read->begin(), read->end()), records);
+
+    for (const QString broken : {"a\n\"b\n", "a\nb\"c\n", "a\n\"b\"c\n"}) {
+        QVERIFY(!CsvTable::parse(broken, QLatin1Char(','), problem));
+        QCOMPARE(problem.record, 2);
+    }
+}
+
+void RolloutFilesTest::writtenFieldsReadBack()
+{
+    const QStringList values{"plain", "with,comma", "with \"quotes\"", "two\r\nlines", " padded ", ""};
+    CsvTable::Problem problem;
+    const auto read = CsvTable::parse(CsvTable::record(values) + CsvTable::record(values), QLatin1Char(','), problem);
+    QVERIFY(read);
+    QCOMPARE(int(read->size()), 2);
+    QCOMPARE(read->at(1), values);
+}
+
+void RolloutFilesTest::reportKnowsWhatIsDone()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("report.csv");
+    QString why;
+    {
+        RolloutReport report;
+        QVERIFY(report.open(fileName, why));
+        const QDateTime time = QDateTime::currentDateTimeUtc();
+        using Result = RolloutReport::Result;
+        for (const auto& [serial, result] : std::initializer_list<std::pair<const char*, Result>>{
+                 {"RO1", Result::Configured}, {"RO2", Result::Unchanged}, {"RO3", Result::Failed},
+                 {"RO4", Result::Configured}, {"RO4", Result::Failed}, {"RO5", Result::Failed},
+                 {"RO5", Result::Configured}, {"RO6", Result::Skipped}, {"RO7", Result::Refused}}) {
+            QVERIFY2(report.append({time, serial, "M", "2.0.0", result, "a reason, with a comma", {"a", "b"}, "-70", {}},
+                                   why),
+                     qPrintable(why));
+        }
+        QVERIFY(report.isDone("RO1"));
+    }
+    RolloutReport resumed;
+    QVERIFY2(resumed.open(fileName, why), qPrintable(why));
+    QCOMPARE(resumed.rowsRead(), 9);
+    QStringList done;
+    for (const QString serial : {"RO1", "RO2", "RO3", "RO4", "RO5", "RO6", "RO7"}) {
+        if (resumed.isDone(serial))
+            done << serial;
+    }
+    // The last word on a router counts: configured after a failure is done, a failure after
+    // being configured is not.
+    QCOMPARE(done, QStringList({"RO1", "RO2", "RO5"}));
+}
+
+void RolloutFilesTest::digestLeavesTheSecretsOut()
+{
+    const QString plain = "network.lan.ipaddr=192.168.1.1\nwireless.radio0_ap.ssid=Halle\n";
+    const QString withSecret = "wireless.radio0_ap.key=geheimschluessel\n" + plain;
+    QCOMPARE(RolloutReport::digest(withSecret), RolloutReport::digest(plain));
+    QCOMPARE(RolloutReport::digest(QStringLiteral("wireless.radio0_ap.ssid=Halle\nnetwork.lan.ipaddr=192.168.1.1\n")),
+             RolloutReport::digest(plain));
+    QVERIFY(RolloutReport::digest(plain) != RolloutReport::digest(QStringLiteral("network.lan.ipaddr=192.168.1.2\n"
+                                                                  "wireless.radio0_ap.ssid=Halle\n")));
+    // sha256sum of the two lines
+    QCOMPARE(RolloutReport::digest(plain),
+             QString::fromLatin1(QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha256).toHex()));
+}
+
+QTEST_GUILESS_MAIN(RolloutFilesTest)
+#include "RolloutFilesTest.moc"

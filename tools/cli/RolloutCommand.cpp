@@ -1,0 +1,321 @@
+#include "RolloutCommand.h"
+
+#include "ConfigurationCommands.h"
+#include "DeviceSession.h"
+#include "ExitStatus.h"
+#include "InterruptWatcher.h"
+
+#include <model/ConfigurationFile.h>
+#include <model/ConfigurationPayload.h>
+#include <model/ConfigurationRules.h>
+#include <model/FirmwareAdmission.h>
+#include <model/OutsideText.h>
+#include <model/RolloutReport.h>
+#include <model/StatusTexts.h>
+#include <model/UnitsTable.h>
+#include <model/WritePlan.h>
+
+#include <QCommandLineParser>
+#include <QSet>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Result = RolloutReport::Result;
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware)
+{
+    if (verdict == FirmwareAdmission::Verdict::TooNew)
+        return QString("firmware %1 is newer than this tool knows").arg(OutsideText::visible(firmware));
+    return QString("firmware %1 is not an official release (--yes takes it)").arg(OutsideText::visible(firmware));
+}
+
+// What the roll-out gives every router, and what it gives each of its own.
+struct Plan
+{
+    ConfigurationFile::Contents profile;
+    std::optional<UnitsTable> units;
+    bool yes = false;
+
+    ConfigurationMap valuesFor(const QString& serialNumber) const
+    {
+        ConfigurationMap values = profile.configuration;
+        if (units) {
+            const ConfigurationMap own = units->values(serialNumber);
+            for (auto it = own.cbegin(); it != own.cend(); ++it)
+                values.insert(it.key(), it.value());
+        }
+        return values;
+    }
+};
+
+// One router from its configuration read to its status read: the row it leaves in the
+// report, without the time. The configuration is ended by the caller.
+RolloutReport::Row configure(DeviceSession& session, const Plan& plan)
+{
+    const DeviceIdentity& device = session.device();
+    RolloutReport::Row row{{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed, {}, {}, {}, {}};
+    const auto failed = [&](const QString& why) {
+        row.result = Result::Failed;
+        row.reason = why;
+        return row;
+    };
+    const auto lost = [&] {
+        const QString why = session.takeFailure();
+        return failed(why.isEmpty() ? QString("the connection to the router was lost") : why);
+    };
+
+    auto before = session.readConfiguration();
+    if (!before)
+        return lost();
+    if (before->status != 0)
+        return failed(QString("the router answered the configuration read with status %1").arg(before->status));
+    if (!plan.profile.model.isEmpty() && !device.model.isEmpty() && plan.profile.model != device.model && !plan.yes) {
+        row.result = Result::Refused;
+        row.reason = QString("the profile was saved from a %1, this router is a %2 (--yes takes it)")
+                         .arg(OutsideText::visible(plan.profile.model), OutsideText::visible(device.model));
+        return row;
+    }
+    const ConfigurationMap current = ConfigurationPayload::parse(before->payload, ConfigurationRules::isKey);
+    // What follows from the values is written with them; what depends on this router
+    // (its firmware, its other values) is judged against it.
+    const WritePlan write = WritePlan::prepare(
+        current, ConfigurationPayload::changes(current, plan.valuesFor(device.serialNumber)), device.firmwareRevision);
+    if (!write.isSound())
+        return failed(write.ruleBreak().text() + QString("; nothing was written"));
+
+    QString readBack = before->payload;
+    if (!write.isEmpty()) {
+        const auto written = session.write(write.payload());
+        if (!written)
+            return lost();
+        if (written->status != 0)
+            return failed(QString("the router answered the write with status %1").arg(written->status));
+        auto after = session.readConfiguration();
+        if (!after)
+            return lost();
+        if (after->status != 0)
+            return failed(QString("the router answered the read-back with status %1").arg(after->status));
+        const ConfigurationMap stored = ConfigurationPayload::parse(after->payload, ConfigurationRules::isKey);
+        QStringList notTaken;
+        for (auto it = write.differences().cbegin(); it != write.differences().cend(); ++it) {
+            if (!stored.contains(it.key()) || stored.value(it.key()) != it.value())
+                notTaken << it.key();
+        }
+        row.keysWritten = write.differences().keys();
+        if (!notTaken.isEmpty())
+            return failed(QString("the router did not take %1").arg(OutsideText::visible(notTaken.join(", "))));
+        readBack = std::move(after->payload);
+    }
+    row.configurationSha256 = RolloutReport::digest(readBack);
+
+    const auto status = session.readStatus();
+    if (!status)
+        return lost();
+    if (const auto rssi = StatusTexts::signalReading(ConfigurationPayload::parse(status->payload)))
+        row.rssi = QString::number(*rssi);
+    row.result = write.isEmpty() ? Result::Unchanged : Result::Configured;
+    return row;
+}
+
+// "RO0001: configured, 3 keys, -71 dBm" and the like.
+QString summaryLine(const RolloutReport::Row& row)
+{
+    QString line = OutsideText::visible(row.serialNumber) + QString(": ") + RolloutReport::resultName(row.result);
+    if (row.result == Result::Configured)
+        line += QString(", %1 %2").arg(row.keysWritten.size()).arg(row.keysWritten.size() == 1 ? "key" : "keys");
+    if (row.result == Result::Configured || row.result == Result::Unchanged)
+        line += row.rssi.isEmpty() ? QString(", no signal") : QString(", %1 dBm").arg(row.rssi);
+    else if (!row.reason.isEmpty())
+        line += QString(": ") + row.reason;
+    return line;
+}
+
+} // namespace
+
+int RolloutCommand::run(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({
+        {"report", "Record each router in this CSV file (created when new; a report of an\n"
+                   "earlier roll-out is continued and its done routers skipped).", "CSV"},
+        {"units", "Each router's own values: CSV with serialNumber and then configuration\n"
+                  "keys; routers not in it are not configured.", "CSV"},
+        {"count", "End after N routers.", "N"},
+        {"again", "Also configure routers the report names as configured or unchanged."},
+    });
+    parser.addPositionalArgument("PROFILE", "A configuration file saved by get --file or by the window: what every "
+                                            "router gets.");
+    DeviceSession session;
+    int exitStatus = 0;
+    const char* description =
+        "Configures routers one after another as each announces itself: the profile's values and\n"
+        "its own from --units, written where they differ and read back; then its status is read,\n"
+        "its configuration ended (LCFG), and a row goes to the report. Everything is checked\n"
+        "before the first router is heard. Without --timeout it listens until Ctrl-C, which ends\n"
+        "after the current router (a second one at once, still ending its configuration).\n"
+        "A roll-out's exit status: 0 every router configured or unchanged, 1 one failed or was\n"
+        "refused, 2 bad input, 3 no router heard.";
+    if (!ConfigurationCommands::parse(parser, arguments, "rollout", description, session, exitStatus))
+        return exitStatus;
+    if (parser.isSet("device") || parser.isSet("serial")) {
+        say("kesp-cli rollout: takes the routers as they announce themselves; --device and --serial do not apply");
+        return ExitStatus::usage;
+    }
+    if (parser.positionalArguments().size() != 1) {
+        say("kesp-cli rollout: give one profile (try --help)");
+        return ExitStatus::usage;
+    }
+    if (!parser.isSet("report")) {
+        say("kesp-cli rollout: give the report file with --report CSV");
+        return ExitStatus::usage;
+    }
+    int count = 0;
+    if (parser.isSet("count")) {
+        bool ok = false;
+        count = parser.value("count").toInt(&ok);
+        if (!ok || count < 1) {
+            say("kesp-cli rollout: --count takes a number of routers, 1 or more");
+            return ExitStatus::usage;
+        }
+    }
+    if (!parser.isSet("timeout"))
+        session.listenWithoutTimeout();
+
+    // Everything from outside is read and judged before a router is heard.
+    Plan plan;
+    plan.yes = session.yes();
+    const QString profileName = parser.positionalArguments().first();
+    ConfigurationFile::Refusal profileRefusal;
+    if (auto profile = ConfigurationFile::load(profileName, profileRefusal)) {
+        plan.profile = std::move(*profile);
+    } else {
+        say(QString("kesp-cli rollout: %1: %2; nothing was changed")
+                .arg(OutsideText::visible(profileName), ConfigurationFile::describe(profileRefusal)));
+        return ExitStatus::usage;
+    }
+    if (parser.isSet("units")) {
+        UnitsTable::Refusal unitsRefusal;
+        plan.units = UnitsTable::load(parser.value("units"), plan.profile.configuration, unitsRefusal);
+        if (!plan.units) {
+            say(QString("kesp-cli rollout: %1: %2; nothing was changed")
+                    .arg(OutsideText::visible(parser.value("units")), UnitsTable::describe(unitsRefusal)));
+            return ExitStatus::usage;
+        }
+    }
+    RolloutReport report;
+    QString why;
+    if (!report.open(parser.value("report"), why)) {
+        say(QString("kesp-cli rollout: %1; nothing was changed").arg(why));
+        return ExitStatus::usage;
+    }
+
+    std::map<Result, int> counts;
+    const auto record = [&](RolloutReport::Row row) {
+        row.time = QDateTime::currentDateTimeUtc();
+        ++counts[row.result];
+        std::printf("%s\n", qPrintable(summaryLine(row)));
+        std::fflush(stdout);
+        QString problem;
+        if (!report.append(row, problem)) {
+            say(QString("kesp-cli rollout: %1").arg(problem));
+            return false;
+        }
+        return true;
+    };
+
+    // Routers that are not to be taken, each told once: done in an earlier run, not in
+    // the units table, or already taken in this run (those silently).
+    const bool again = parser.isSet("again");
+    QSet<QString> takenThisRun;
+    QSet<QString> told;
+    bool reportWritten = true;
+    bool heardAny = false;
+    session.setWanted([&](const DeviceIdentity& device) {
+        heardAny = true;
+        const QString& serial = device.serialNumber;
+        if (takenThisRun.contains(serial))
+            return false;
+        if (!again && report.isDone(serial)) {
+            if (!told.contains(serial))
+                say(QString("%1: done in an earlier run of this report; skipped (--again takes it)")
+                        .arg(OutsideText::visible(serial)));
+            told.insert(serial);
+            return false;
+        }
+        if (plan.units && !plan.units->holds(serial)) {
+            if (!told.contains(serial) && !record({{}, serial, device.model, device.firmwareRevision, Result::Skipped,
+                                                   QString("not in the units table; not configured"), {}, {}, {}})) {
+                reportWritten = false;
+                session.interrupt();
+            }
+            told.insert(serial);
+            return false;
+        }
+        return true;
+    });
+
+    InterruptWatcher interrupts;
+    int interruptCount = 0;
+    QObject::connect(&interrupts, &InterruptWatcher::interruptRequested, &session, [&] {
+        // The first Ctrl-C lets the current router finish; a second one, or one while
+        // listening, ends the waits at once (the configuration is still ended).
+        if (++interruptCount == 1 && session.connected())
+            say("kesp-cli rollout: ending after this router (Ctrl-C again to end now)");
+        else
+            session.interrupt();
+    });
+
+    int taken = 0;
+    while (reportWritten && interruptCount == 0 && (count == 0 || taken < count)) {
+        say("waiting for the next router: press its configuration button");
+        const int opened = session.open(DeviceSession::NoneHeard::Quiet);
+        if (opened == ExitStatus::noDevice)
+            break;
+        ++taken;
+        if (opened == ExitStatus::deviceRefused) {
+            const DeviceIdentity& device = session.refusedDevice();
+            takenThisRun.insert(device.serialNumber);
+            reportWritten = record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Refused,
+                                    refusalReason(session.refusedVerdict(), device.firmwareRevision), {}, {}, {}});
+            continue;
+        }
+        const DeviceIdentity device = session.device();
+        RolloutReport::Row row;
+        if (opened != ExitStatus::success) {
+            const QString failure = session.takeFailure();
+            row = {{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed,
+                   failure.isEmpty() ? QString("the connection to the router failed") : failure, {}, {}, {}};
+        } else {
+            row = configure(session, plan);
+            if (session.interrupted() && row.result == Result::Failed)
+                row.reason = QString("interrupted (Ctrl-C)");
+            // A router whose link held was answered for: taking it again changes nothing.
+            // One that dropped mid-way is taken again when it announces itself again.
+            if (session.connected())
+                takenThisRun.insert(device.serialNumber);
+            session.leave();
+        }
+        reportWritten = record(row);
+    }
+
+    QStringList summary;
+    for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused, Result::Skipped}) {
+        if (counts[result] > 0)
+            summary << QString("%1 %2").arg(counts[result]).arg(RolloutReport::resultName(result));
+    }
+    say(summary.isEmpty() ? QString(heardAny ? "no router configured" : "no router heard") : summary.join(", "));
+    if (!reportWritten)
+        return ExitStatus::connectionFailed;
+    if (!heardAny)
+        return ExitStatus::noDevice;
+    return counts[Result::Failed] + counts[Result::Refused] > 0 ? ExitStatus::connectionFailed : ExitStatus::success;
+}
