@@ -14,12 +14,11 @@
 #include <model/StatusTexts.h>
 #include <model/UnitsTable.h>
 #include <model/WritePlan.h>
+#include <session/Rollout.h>
 
 #include <QCommandLineParser>
-#include <QSet>
 
 #include <cstdio>
-#include <map>
 #include <optional>
 
 namespace {
@@ -38,28 +37,9 @@ QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmwar
     return QString("firmware %1 is not an official release (--yes takes it)").arg(OutsideText::visible(firmware));
 }
 
-// What the roll-out gives every router, and what it gives each of its own.
-struct Plan
-{
-    ConfigurationFile::Contents profile;
-    std::optional<UnitsTable> units;
-    bool yes = false;
-
-    ConfigurationMap valuesFor(const QString& serialNumber) const
-    {
-        ConfigurationMap values = profile.configuration;
-        if (units) {
-            const ConfigurationMap own = units->values(serialNumber);
-            for (auto it = own.cbegin(); it != own.cend(); ++it)
-                values.insert(it.key(), it.value());
-        }
-        return values;
-    }
-};
-
 // One router from its configuration read to its status read: the row it leaves in the
-// report, without the time. The configuration is ended by the caller.
-RolloutReport::Row configure(DeviceSession& session, const Plan& plan)
+// report. The configuration is ended by the caller.
+RolloutReport::Row configure(DeviceSession& session, const Rollout& rollout, bool yes)
 {
     const DeviceIdentity& device = session.device();
     RolloutReport::Row row{{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed, {}, {}, {}, {}};
@@ -78,17 +58,14 @@ RolloutReport::Row configure(DeviceSession& session, const Plan& plan)
         return lost();
     if (before->status != 0)
         return failed(QString("the router answered the configuration read with status %1").arg(before->status));
-    if (!plan.profile.model.isEmpty() && !device.model.isEmpty() && plan.profile.model != device.model && !plan.yes) {
+    if (!rollout.fits(device) && !yes) {
         row.result = Result::Refused;
         row.reason = QString("the profile was saved from a %1, this router is a %2 (--yes takes it)")
-                         .arg(OutsideText::visible(plan.profile.model), OutsideText::visible(device.model));
+                         .arg(OutsideText::visible(rollout.profile().model), OutsideText::visible(device.model));
         return row;
     }
-    const ConfigurationMap current = ConfigurationPayload::parse(before->payload, ConfigurationRules::isKey);
-    // What follows from the values is written with them; what depends on this router
-    // (its firmware, its other values) is judged against it.
-    const WritePlan write = WritePlan::prepare(
-        current, ConfigurationPayload::changes(current, plan.valuesFor(device.serialNumber)), device.firmwareRevision);
+    const WritePlan write =
+        rollout.prepare(ConfigurationPayload::parse(before->payload, ConfigurationRules::isKey), device);
     if (!write.isSound())
         return failed(write.ruleBreak().text() + QString("; nothing was written"));
 
@@ -104,13 +81,9 @@ RolloutReport::Row configure(DeviceSession& session, const Plan& plan)
             return lost();
         if (after->status != 0)
             return failed(QString("the router answered the read-back with status %1").arg(after->status));
-        const ConfigurationMap stored = ConfigurationPayload::parse(after->payload, ConfigurationRules::isKey);
-        QStringList notTaken;
-        for (auto it = write.differences().cbegin(); it != write.differences().cend(); ++it) {
-            if (!stored.contains(it.key()) || stored.value(it.key()) != it.value())
-                notTaken << it.key();
-        }
         row.keysWritten = write.differences().keys();
+        const QStringList notTaken =
+            Rollout::notTaken(write, ConfigurationPayload::parse(after->payload, ConfigurationRules::isKey));
         if (!notTaken.isEmpty())
             return failed(QString("the router did not take %1").arg(OutsideText::visible(notTaken.join(", "))));
         readBack = std::move(after->payload);
@@ -191,21 +164,19 @@ int RolloutCommand::run(const QStringList& arguments)
         session.listenWithoutTimeout();
 
     // Everything from outside is read and judged before a router is heard.
-    Plan plan;
-    plan.yes = session.yes();
     const QString profileName = parser.positionalArguments().first();
     ConfigurationFile::Refusal profileRefusal;
-    if (auto profile = ConfigurationFile::load(profileName, profileRefusal)) {
-        plan.profile = std::move(*profile);
-    } else {
+    auto profile = ConfigurationFile::load(profileName, profileRefusal);
+    if (!profile) {
         say(QString("kesp-cli rollout: %1: %2; nothing was changed")
                 .arg(OutsideText::visible(profileName), ConfigurationFile::describe(profileRefusal)));
         return ExitStatus::usage;
     }
+    std::optional<UnitsTable> units;
     if (parser.isSet("units")) {
         UnitsTable::Refusal unitsRefusal;
-        plan.units = UnitsTable::load(parser.value("units"), plan.profile.configuration, unitsRefusal);
-        if (!plan.units) {
+        units = UnitsTable::load(parser.value("units"), profile->configuration, unitsRefusal);
+        if (!units) {
             say(QString("kesp-cli rollout: %1: %2; nothing was changed")
                     .arg(OutsideText::visible(parser.value("units")), UnitsTable::describe(unitsRefusal)));
             return ExitStatus::usage;
@@ -217,50 +188,43 @@ int RolloutCommand::run(const QStringList& arguments)
         say(QString("kesp-cli rollout: %1; nothing was changed").arg(why));
         return ExitStatus::usage;
     }
+    Rollout rollout(std::move(*profile), std::move(units), std::move(report), parser.isSet("again"));
 
-    std::map<Result, int> counts;
-    const auto record = [&](RolloutReport::Row row) {
-        row.time = QDateTime::currentDateTimeUtc();
-        ++counts[row.result];
+    bool reportWritten = true;
+    const auto record = [&](const RolloutReport::Row& row, bool settled) {
         std::printf("%s\n", qPrintable(summaryLine(row)));
         std::fflush(stdout);
         QString problem;
-        if (!report.append(row, problem)) {
+        if (!rollout.record(row, settled, problem)) {
             say(QString("kesp-cli rollout: %1").arg(problem));
-            return false;
+            reportWritten = false;
         }
-        return true;
+        return reportWritten;
     };
 
-    // Routers that are not to be taken, each told once: done in an earlier run, not in
-    // the units table, or already taken in this run (those silently).
-    const bool again = parser.isSet("again");
-    QSet<QString> takenThisRun;
-    QSet<QString> told;
-    bool reportWritten = true;
+    // Routers that are not to be taken are passed over, each told once.
     bool heardAny = false;
     session.setWanted([&](const DeviceIdentity& device) {
         heardAny = true;
-        const QString& serial = device.serialNumber;
-        if (takenThisRun.contains(serial))
-            return false;
-        if (!again && report.isDone(serial)) {
-            if (!told.contains(serial))
+        bool firstTime = false;
+        switch (rollout.take(device, firstTime)) {
+        case Rollout::Take::Yes:
+            return true;
+        case Rollout::Take::DoneEarlier:
+            if (firstTime)
                 say(QString("%1: done in an earlier run of this report; skipped (--again takes it)")
-                        .arg(OutsideText::visible(serial)));
-            told.insert(serial);
-            return false;
-        }
-        if (plan.units && !plan.units->holds(serial)) {
-            if (!told.contains(serial) && !record({{}, serial, device.model, device.firmwareRevision, Result::Skipped,
-                                                   QString("not in the units table; not configured"), {}, {}, {}})) {
-                reportWritten = false;
+                        .arg(OutsideText::visible(device.serialNumber)));
+            break;
+        case Rollout::Take::NotInTable:
+            if (firstTime && !record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Skipped,
+                                      QString("not in the units table; not configured"), {}, {}, {}},
+                                     false))
                 session.interrupt();
-            }
-            told.insert(serial);
-            return false;
+            break;
+        case Rollout::Take::TakenAlready:
+            break;
         }
-        return true;
+        return false;
     });
 
     InterruptWatcher interrupts;
@@ -274,48 +238,42 @@ int RolloutCommand::run(const QStringList& arguments)
             session.interrupt();
     });
 
-    int taken = 0;
-    while (reportWritten && interruptCount == 0 && (count == 0 || taken < count)) {
+    while (reportWritten && interruptCount == 0 && (count == 0 || rollout.taken() < count)) {
         say("waiting for the next router: press its configuration button");
         const int opened = session.open(DeviceSession::NoneHeard::Quiet);
         if (opened == ExitStatus::noDevice)
             break;
-        ++taken;
         if (opened == ExitStatus::deviceRefused) {
             const DeviceIdentity& device = session.refusedDevice();
-            takenThisRun.insert(device.serialNumber);
-            reportWritten = record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Refused,
-                                    refusalReason(session.refusedVerdict(), device.firmwareRevision), {}, {}, {}});
+            record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Refused,
+                    refusalReason(session.refusedVerdict(), device.firmwareRevision), {}, {}, {}},
+                   true);
             continue;
         }
         const DeviceIdentity device = session.device();
-        RolloutReport::Row row;
         if (opened != ExitStatus::success) {
             const QString failure = session.takeFailure();
-            row = {{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed,
-                   failure.isEmpty() ? QString("the connection to the router failed") : failure, {}, {}, {}};
-        } else {
-            row = configure(session, plan);
-            if (session.interrupted() && row.result == Result::Failed)
-                row.reason = QString("interrupted (Ctrl-C)");
-            // A router whose link held was answered for: taking it again changes nothing.
-            // One that dropped mid-way is taken again when it announces itself again.
-            if (session.connected())
-                takenThisRun.insert(device.serialNumber);
-            session.leave();
+            record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed,
+                    failure.isEmpty() ? QString("the connection to the router failed") : failure, {}, {}, {}},
+                   false);
+            continue;
         }
-        reportWritten = record(row);
+        RolloutReport::Row row = configure(session, rollout, session.yes());
+        if (session.interrupted() && row.result == Result::Failed)
+            row.reason = QString("interrupted (Ctrl-C)");
+        // A router whose link held was answered for: taking it again changes nothing.
+        // One that dropped mid-way is taken again when it announces itself again.
+        const bool settled = session.connected();
+        session.leave();
+        record(row, settled);
     }
 
-    QStringList summary;
-    for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused, Result::Skipped}) {
-        if (counts[result] > 0)
-            summary << QString("%1 %2").arg(counts[result]).arg(RolloutReport::resultName(result));
-    }
-    say(summary.isEmpty() ? QString(heardAny ? "no router configured" : "no router heard") : summary.join(", "));
+    const QString summary = rollout.summary();
+    say(!summary.isEmpty() ? summary : heardAny ? QString("no router configured") : QString("no router heard"));
     if (!reportWritten)
         return ExitStatus::connectionFailed;
     if (!heardAny)
         return ExitStatus::noDevice;
-    return counts[Result::Failed] + counts[Result::Refused] > 0 ? ExitStatus::connectionFailed : ExitStatus::success;
+    return rollout.count(Result::Failed) + rollout.count(Result::Refused) > 0 ? ExitStatus::connectionFailed
+                                                                              : ExitStatus::success;
 }
