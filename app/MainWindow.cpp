@@ -15,6 +15,7 @@
 #include <widgets/FirmwareInstallDialog.h>
 #include <widgets/FirmwareUploadDialog.h>
 #include <widgets/QtCompat.h>
+#include <widgets/RolloutPanel.h>
 
 #include <QCloseEvent>
 #include <QMessageBox>
@@ -64,6 +65,10 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     addWidget(editor);
     addWidget(applyingPage);
     setCurrentIndex(InstructionPage);
+    rolloutPanel = new RolloutPanel(instructionPage);
+    connect(rolloutPanel, &RolloutPanel::startRequested, this, &MainWindow::onRolloutRequested);
+    connect(rolloutPanel, &RolloutPanel::stopRequested, this, &MainWindow::stopRollout);
+    showRolloutProgress();
 
     session_.setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
     connect(&session_, &RouterSession::heard, this, [](const DeviceIdentity& device) {
@@ -84,6 +89,7 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(editor, &ConfigurationWidget::saveConfigurationRequested, this, &MainWindow::onSaveConfigurationRequested);
     connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
+    connect(editor, &ConfigurationWidget::rolloutRequested, this, &MainWindow::onRolloutRequested);
 }
 
 MainWindow::~MainWindow()
@@ -121,6 +127,10 @@ const ConfigurationMap& MainWindow::configuration() const
 // the window (no close, no LCFG) runs any more.
 void MainWindow::onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict)
 {
+    if (rollout_) {
+        rolloutRefused(device, verdict);
+        return;
+    }
     if (verdict == FirmwareAdmission::Verdict::TooNew) {
         QMessageBox::critical(this, tr("Konfigurationstool aktualisieren"),
                               tr("Sie benötigen eine aktualisierte Version des Konfigurationstools um das "
@@ -156,6 +166,7 @@ void MainWindow::onStateChanged_(const QString& state)
         if (problemBox && problemBoxTellsFailure)
             problemBox->close();
         awaitingConfiguration = true;
+        rolloutConnected();
         session_.readConfiguration();
         pollStatus();
         if (statusTimer == -1)
@@ -169,6 +180,7 @@ void MainWindow::onStateChanged_(const QString& state)
     // Whatever the window was waiting for ended with the link: a late apply timer must
     // not show the applying page over the instructions.
     stopLinkTimers();
+    rolloutLinkEnded();
     setCurrentIndex(InstructionPage);
     if (state == idleState)
         controller_.discover();
@@ -196,13 +208,16 @@ void MainWindow::onConfigurationRead(int status, const QString& payload)
         awaitingConfiguration = false;
         editor->loadConfiguration(configuration_);
         setCurrentIndex(EditorPage);
+        rolloutConfigurationRead(payload);
     }
 }
 
 void MainWindow::onStatusRead(int status, const QString& payload)
 {
-    if (status == 0)
-        editor->updateStatus(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
+    if (status != 0)
+        return;
+    editor->updateStatus(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
+    rolloutStatusRead(payload);
 }
 
 // A refused write is re-read all the same, so the editor shows what the device holds.
@@ -233,6 +248,10 @@ void MainWindow::onApplyButtonPressed()
     }
     if (plan.isEmpty())
         return;
+    if (rollout_ && rolloutStep_ == RolloutStep::Ready) {
+        rolloutWrite_ = plan;
+        rolloutStep_ = RolloutStep::ReadingBack;
+    }
     if (applyTimer == -1)
         applyTimer = startTimer(applyPageDelay, Qt::CoarseTimer);
     session_.write(plan.payload());

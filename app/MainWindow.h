@@ -4,18 +4,24 @@
 #include "session/RouterSession.h"
 #include "model/ConfigurationFile.h"
 #include "model/ConfigurationMap.h"
+#include "model/WritePlan.h"
+#include "session/Rollout.h"
+#include "widgets/RolloutDialog.h"
 
 #include <QIcon>
 #include <QPointer>
 #include <QStackedWidget>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 class AnimatedIconWidget;
 class ConfigurationWidget;
 class FirmwareInstallDialog;
 class FirmwareUploadDialog;
 class QMessageBox;
+class RolloutPanel;
 
 // The assistant's one window: a stack of four pages that follows the controller's
 // state. Page 0 asks the user to press the device's configuration button, page 1 plays
@@ -28,6 +34,11 @@ class QMessageBox;
 // What goes wrong on the way is told in one message box at a time: a router that does
 // not answer in time, a refused configuration read, a connection that fails (told
 // once per router and cause, then retried at a calm pace while the router announces).
+//
+// A roll-out configures router after router: each that connects gets the profile's
+// values and its own row, shown in the form as if typed and written by "Anwenden" (or
+// at once), read back, recorded and left; its progress and each router's result show
+// on the instruction page instead of in message boxes.
 class MainWindow : public QStackedWidget
 {
     Q_OBJECT
@@ -62,6 +73,12 @@ public:
     // refused, does not fit the device, or the user declines a file of another model.
     bool loadConfiguration(const QString& fileName);
 
+    // Starts a roll-out as the dialog's "Starten" does; false after telling the user
+    // why its files were refused. Stopped as "Serienkonfiguration beenden" does.
+    bool startRollout(const RolloutDialog::Settings& settings);
+    void stopRollout();
+    bool rolloutRunning() const { return rollout_ != nullptr; }
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -83,6 +100,7 @@ private slots:
     void onFirmwareUpdateRequested();
     void onSaveConfigurationRequested();
     void onLoadConfigurationRequested();
+    void onRolloutRequested();
 
 private:
     QString refusalText(const ConfigurationFile::Refusal& refusal) const;
@@ -94,6 +112,18 @@ private:
     // Shows the message unless one is already up: boxes never stack.
     void tellProblem(const QString& title, const QString& text, bool connectionFailure = false);
     bool problemShown() const;
+
+    // The roll-out's part in the window's answers (MainWindowRollout.cpp).
+    bool rolloutWanted(const DeviceIdentity& device);
+    void rolloutConnected();
+    void rolloutConfigurationRead(const QString& payload);
+    void rolloutStatusRead(const QString& payload);
+    void rolloutLinkEnded();
+    void rolloutRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
+    // Records the router's row, says how it went on the instruction page and ends its
+    // configuration.
+    void rolloutFinish(RolloutReport::Row row, bool settled, const QString& told);
+    void showRolloutProgress();
 
     QIcon background;
     AnimatedIconWidget* instructionPage = nullptr;
@@ -118,4 +148,17 @@ private:
     bool uploadFailureTold = false;
     // True while a blocking message box of the window is up.
     bool blockingBoxShown = false;
+
+    // Where the router being rolled out stands.
+    enum class RolloutStep { Listening, Reading, Ready, ReadingBack, ReadingStatus };
+    RolloutPanel* rolloutPanel = nullptr;
+    std::unique_ptr<Rollout> rollout_;
+    bool rolloutAutoApply_ = false;
+    QString rolloutName_;
+    RolloutStep rolloutStep_ = RolloutStep::Listening;
+    std::optional<WritePlan> rolloutWrite_;
+    RolloutReport::Row rolloutRow_;
+    // The last router's result, and a problem told for the router being rolled out.
+    QString rolloutLast_;
+    QString rolloutProblem_;
 };

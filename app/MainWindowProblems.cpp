@@ -98,6 +98,14 @@ void MainWindow::onConnectionFailed(RouterLink::LinkProblem problem, bool repeat
 
 void MainWindow::tellProblem(const QString& title, const QString& text, bool connectionFailure)
 {
+    // A roll-out tells it on the instruction page, with the router it concerns: twenty
+    // routers must not leave twenty boxes.
+    if (rollout_) {
+        rolloutProblem_ = text;
+        rolloutLast_ = title + QLatin1String(": ") + text;
+        showRolloutProgress();
+        return;
+    }
     if (problemShown()) {
         qCInfo(kespApp) << "not stacking another message:" << title;
         return;

@@ -458,6 +458,10 @@ QWidget* ConfigurationWidget::createAdvancedPage()
             &ConfigurationWidget::saveConfigurationRequested);
     connect(loadButton, &QPushButton::clicked, this,
             &ConfigurationWidget::loadConfigurationRequested);
+    // Many routers in a row with one profile; this router is the first.
+    auto* rolloutButton = named(new QPushButton(tr("Serienkonfiguration..."), page), "rolloutButton");
+    addRow(form, QString(), rolloutButton);
+    connect(rolloutButton, &QPushButton::clicked, this, &ConfigurationWidget::rolloutRequested);
 
     form->addItem(pageEdge());
     return page;

@@ -60,6 +60,7 @@ signals:
     void firmwareUpdateRequested();
     void saveConfigurationRequested();
     void loadConfigurationRequested();
+    void rolloutRequested();
     void resetButtonPressed();
     void cancelButtonPressed();
     void applyButtonPressed();

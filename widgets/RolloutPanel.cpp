@@ -1,0 +1,66 @@
+#include "RolloutPanel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RolloutPanel::RolloutPanel(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("rolloutPanel"));
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("rolloutTitle"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    title_->setFont(bold);
+    counts_ = new QLabel(this);
+    counts_->setObjectName(QStringLiteral("rolloutCounts"));
+    last_ = new QLabel(this);
+    last_->setObjectName(QStringLiteral("rolloutLastResult"));
+    last_->setWordWrap(true);
+    for (QLabel* label : {title_, counts_, last_})
+        label->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_);
+    layout->addWidget(counts_);
+    layout->addWidget(last_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    start_ = new QPushButton(tr("Serienkonfiguration..."), this);
+    start_->setObjectName(QStringLiteral("rolloutStartButton"));
+    stop_ = new QPushButton(tr("Serienkonfiguration beenden"), this);
+    stop_->setObjectName(QStringLiteral("rolloutStopButton"));
+    buttons->addWidget(start_);
+    buttons->addWidget(stop_);
+    layout->addLayout(buttons);
+    connect(start_, &QPushButton::clicked, this, &RolloutPanel::startRequested);
+    connect(stop_, &QPushButton::clicked, this, &RolloutPanel::stopRequested);
+    showIdle();
+}
+
+void RolloutPanel::showIdle()
+{
+    // Only the button, over the page's picture; the frame appears with a roll-out.
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
+    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
+                          static_cast<QWidget*>(stop_)})
+        part->hide();
+    start_->show();
+}
+
+void RolloutPanel::showRunning(const QString& profileName, const QString& counts, const QString& lastResult)
+{
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    title_->setText(tr("Serienkonfiguration: %1").arg(profileName));
+    counts_->setText(counts);
+    last_->setText(lastResult);
+    start_->hide();
+    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
+                          static_cast<QWidget*>(stop_)})
+        part->show();
+}

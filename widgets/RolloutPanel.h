@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+// The roll-out on the instruction page: while none runs, a button that starts one;
+// while one runs, the profile's name, the counts so far, the last router's result, and
+// the button that ends it.
+class RolloutPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit RolloutPanel(QWidget* parent = nullptr);
+
+    void showIdle();
+    void showRunning(const QString& profileName, const QString& counts, const QString& lastResult);
+
+signals:
+    void startRequested();
+    void stopRequested();
+
+private:
+    QLabel* title_ = nullptr;
+    QLabel* counts_ = nullptr;
+    QLabel* last_ = nullptr;
+    QPushButton* start_ = nullptr;
+    QPushButton* stop_ = nullptr;
+};
