@@ -25,8 +25,8 @@ using Result = RolloutReport::Result;
 constexpr std::chrono::milliseconds leavePause{1000};
 // Where the panel sits on the instruction page's picture: the idle button in the
 // header's free right end, the running roll-out over the card's two steps.
-const QRect idleArea(596, 40, 196, 44);
-const QRect runningArea(88, 408, 626, 178);
+const QRect idleArea(596, 14, 196, 44);
+const QRect runningArea(72, 394, 656, 174);
 
 } // namespace
 

@@ -21,6 +21,14 @@ RolloutPanel::RolloutPanel(QWidget* parent)
     last_ = new QLabel(this);
     last_->setObjectName(QStringLiteral("rolloutLastResult"));
     last_->setWordWrap(true);
+    last_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont large = last_->font();
+    large.setPointSizeF(large.pointSizeF() * 1.15);
+    last_->setFont(large);
+    // On the page's white card, as part of it.
+    QPalette card = palette();
+    card.setColor(QPalette::Window, Qt::white);
+    setPalette(card);
     for (QLabel* label : {title_, counts_, last_})
         label->setTextFormat(Qt::PlainText);
     layout->addWidget(title_);
@@ -43,8 +51,7 @@ RolloutPanel::RolloutPanel(QWidget* parent)
 
 void RolloutPanel::showIdle()
 {
-    // Only the button, over the page's picture; the frame appears with a roll-out.
-    setFrameShape(QFrame::NoFrame);
+    // Only the button, over the page's picture; the card appears with a roll-out.
     setAutoFillBackground(false);
     for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
                           static_cast<QWidget*>(stop_)})
@@ -54,7 +61,6 @@ void RolloutPanel::showIdle()
 
 void RolloutPanel::showRunning(const QString& profileName, const QString& counts, const QString& lastResult)
 {
-    setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     title_->setText(tr("Serienkonfiguration: %1").arg(profileName));
     counts_->setText(counts);

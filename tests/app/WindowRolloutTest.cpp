@@ -5,7 +5,7 @@
 #include "WindowRig.h"
 
 #include <resources/KespResources.h>
-#include <widgets/RolloutPanel.h>
+#include <widgets/RolloutDialog.h>
 
 #include <QLabel>
 #include <QPushButton>
@@ -54,6 +54,15 @@ QStringList reportRows(const QString& fileName)
     return rows;
 }
 
+// With KESP_SCREENSHOTS set to a folder, the window as the test sees it is kept there
+// (for docs/screenshots, taken under Xvfb).
+void keepScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KESP_SCREENSHOTS");
+    if (!folder.isEmpty())
+        QVERIFY(widget.grab().save(folder + '/' + name + ".png"));
+}
+
 } // namespace
 
 class WindowRolloutTest : public QObject
@@ -87,6 +96,14 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
                                  writeFile(files, "units.csv", unitsCsv), report, true}));
     QCOMPARE(panelText(window, "rolloutTitle"), QString("Serienkonfiguration: profile.json"));
     QCOMPARE(panelText(window, "rolloutCounts"), QString("Noch kein Gerät."));
+    if (!qEnvironmentVariableIsEmpty("KESP_SCREENSHOTS")) {
+        RolloutDialog dialog(&window);
+        dialog.findChild<QLineEdit*>("rolloutProfile")->setText(files.filePath("profile.json"));
+        dialog.findChild<QLineEdit*>("rolloutUnits")->setText(files.filePath("units.csv"));
+        dialog.findChild<QLineEdit*>("rolloutReport")->setText(report);
+        dialog.show();
+        keepScreenshot(dialog, "app-rollout-dialog");
+    }
 
     const QString next = " Nächstes Gerät anschließen und die Konfigurationstaste drücken.";
     for (const QString serial : {"RO0001", "RO0002"}) {
@@ -107,6 +124,8 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
                  "dhcp.lan.limit=100\nwireless.radio0.disabled=0\nwireless.radio0_ap.key=" + own);
         QTRY_COMPARE_WITH_TIMEOUT(device.events("recv", "LCFG").size(), 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(window.currentIndex(), int(MainWindow::InstructionPage), 5000);
+        if (serial == "RO0001")
+            keepScreenshot(window, "app-rollout");
     }
     QCOMPARE(panelText(window, "rolloutCounts"), QString("2 konfiguriert"));
     const QStringList rows = reportRows(report);
@@ -119,6 +138,7 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
     QVERIFY(boxes.titles.isEmpty());
 
     window.stopRollout();
+    keepScreenshot(window, "app-instructions-rollout-button");
     QVERIFY(field<QPushButton>(window, "rolloutStartButton")->isVisibleTo(&window));
     QVERIFY(!field<QPushButton>(window, "rolloutStopButton")->isVisibleTo(&window));
 }
