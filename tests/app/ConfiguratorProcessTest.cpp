@@ -5,6 +5,7 @@
 // The program listens on the device port 5554 and the router serves there. So that
 // nothing else on the machine (another test, a demo) meets them there, the test and
 // everything it starts run in a network namespace of their own.
+#include "OwnNetworkNamespace.h"
 #include "SimulatorProcess.h"
 
 #include <QImage>
@@ -13,64 +14,10 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <net/if.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-bool writeProcFile(const char* path, const QByteArray& text)
-{
-    const int fd = ::open(path, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.constData(), text.size()) == text.size();
-    ::close(fd);
-    return ok;
-}
-
-bool bringLoopbackUp()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
-        return false;
-    ifreq request{};
-    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-    bool ok = ::ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags |= IFF_UP;
-    ok = ok && ::ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Moves this process, and so every process it starts from now on, into a new network
-// namespace with only the loopback interface, up. As root that takes a network
-// namespace alone; otherwise a user namespace around it, in which this user counts as
-// root. Says why when neither is allowed.
-QString enterOwnNetworkNamespace()
-{
-    if (::unshare(CLONE_NEWNET) != 0) {
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
-            return QStringLiteral("neither a network nor a user namespace may be made here: %1")
-                .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        if (!writeProcFile("/proc/self/setgroups", "deny")
-            || !writeProcFile("/proc/self/uid_map", QByteArray::number(0) + ' ' + QByteArray::number(uid) + " 1")
-            || !writeProcFile("/proc/self/gid_map", QByteArray::number(0) + ' ' + QByteArray::number(gid) + " 1"))
-            return QStringLiteral("the user namespace's identity could not be set");
-    }
-    if (!bringLoopbackUp())
-        return QStringLiteral("the loopback interface of the new namespace could not be brought up");
-    return {};
-}
 
 // Entered before main(): a user namespace can only be made while the process has a
 // single thread, and Qt's application object starts more.
