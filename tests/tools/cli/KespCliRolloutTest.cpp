@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace {
@@ -43,10 +44,12 @@ public:
             process.waitForFinished();
         }
     }
+    // Ctrl-C, as the terminal sends it.
+    void interrupt() { ::kill(static_cast<pid_t>(process.processId()), SIGINT); }
     Run finish(int timeoutMs = 30000)
     {
         Run run;
-        if (!process.waitForFinished(timeoutMs)) {
+        if (process.state() != QProcess::NotRunning && !process.waitForFinished(timeoutMs)) {
             run.err = "timed out";
             return run;
         }
@@ -94,6 +97,8 @@ private slots:
     void routersGetTheProfileAndTheirOwnRows();
     void routerThatFailedIsTakenAgain();
     void routerWithFirmwareTooNewIsRefused();
+    void ctrlCEndsAfterTheCurrentRouter_data();
+    void ctrlCEndsAfterTheCurrentRouter();
     void inputIsRefusedBeforeAnythingIsHeard_data();
     void inputIsRefusedBeforeAnythingIsHeard();
     void reportThatIsNotOneIsRefused();
@@ -204,6 +209,42 @@ void KespCliRolloutTest::routerWithFirmwareTooNewIsRefused()
     QVERIFY(device.events("open").isEmpty());
     QCOMPARE(reportRows(report).size(), 1);
     QVERIFY(reportRows(report).first().contains(",RO0009,KESP-Rovured-M,2.1.0,refused,"));
+}
+
+void KespCliRolloutTest::ctrlCEndsAfterTheCurrentRouter_data()
+{
+    QTest::addColumn<int>("interrupts");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("once: the router is finished") << 1 << "RO0005: configured, 2 keys, no signal\n" << 0;
+    QTest::newRow("twice: at once") << 2 << "RO0005: failed: interrupted (Ctrl-C)\n" << 1;
+}
+
+void KespCliRolloutTest::ctrlCEndsAfterTheCurrentRouter()
+{
+    QFETCH(int, interrupts);
+    QFETCH(QString, line);
+    QFETCH(int, exitCode);
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    // The write is answered late, so Ctrl-C comes while it is under way.
+    SimulatorProcess device(router(port, "RO0005", {"--delay", "SSCQ:1500"}));
+    QVERIFY(device.start());
+    RolloutRun rollout({files.write("profile-interrupt.json", profileJson), "--report",
+                        files.path(QString("report-interrupt-%1.csv").arg(interrupts)), "--port",
+                        QString::number(port)});
+    QVERIFY(pumpUntil([&] { return !device.events("recv", "SSCQ").isEmpty(); }, 20000, [] { QTest::qWait(20); }));
+    for (int i = 0; i < interrupts; ++i) {
+        rollout.interrupt();
+        QTest::qWait(100);
+    }
+    const Run run = rollout.finish();
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    QCOMPARE(run.out, line);
+    // Either way the router's configuration was ended, and no further router awaited.
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
+    QCOMPARE(run.err.count("waiting for the next router"), 1);
 }
 
 void KespCliRolloutTest::inputIsRefusedBeforeAnythingIsHeard_data()
