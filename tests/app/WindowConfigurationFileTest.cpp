@@ -24,14 +24,6 @@ QJsonObject readJson(const QString& fileName)
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-QString writeFile(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes)
-{
-    QFile file(directory.filePath(name));
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return file.fileName();
-}
-
 // Applies what the form shows and waits until the router's answer has been re-read.
 bool applyAndReread(WindowRig& rig)
 {

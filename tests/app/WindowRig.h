@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -20,6 +21,15 @@ Widget* field(MainWindow& window, const char* name)
     if (!widget)
         qWarning() << "no widget" << name;
     return widget;
+}
+
+// Writes the bytes to a file of that name in the folder and returns its path.
+inline QString writeFile(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes)
+{
+    QFile file(directory.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return file.fileName();
 }
 
 // The state names a spy on stateChanged recorded, in order.

@@ -24,14 +24,6 @@ const QByteArray unitsCsv = "serialNumber;wireless.radio0_ap.ssid;wireless.radio
                             "RO0001;Halle A;geheimschluessel-1;0\n"
                             "RO0002;Halle B;geheimschluessel-2;0\n";
 
-QString writeFile(const QTemporaryDir& directory, const QString& name, const QByteArray& bytes)
-{
-    QFile file(directory.filePath(name));
-    file.open(QIODevice::WriteOnly);
-    file.write(bytes);
-    return file.fileName();
-}
-
 void announce(quint16 port, const QString& serial)
 {
     QUdpSocket socket;
