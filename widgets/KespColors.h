@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/SignalQuality.h"
+
 #include <QColor>
 
 // The colours the program paints itself, shared by the widgets and the editor so that
@@ -14,5 +16,23 @@ inline const QColor accent(29, 187, 247);
 inline const QColor progressTrack(15, 29, 46);
 // Small text over the pictures, such as the upload's percentage: their subtitles' grey.
 inline const QColor pictureText(190, 200, 212);
+
+// The alignment view's signal bar, by the signal's quality.
+inline QColor signalColour(SignalQuality::Level level)
+{
+    switch (level) {
+    case SignalQuality::Level::Excellent:
+        return {46, 170, 80};
+    case SignalQuality::Level::Good:
+        return {140, 195, 60};
+    case SignalQuality::Level::Fair:
+        return {240, 180, 40};
+    case SignalQuality::Level::Poor:
+        return {220, 70, 60};
+    case SignalQuality::Level::None:
+        break;
+    }
+    return {150, 150, 150};
+}
 
 } // namespace KespColors

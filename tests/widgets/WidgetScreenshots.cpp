@@ -3,6 +3,7 @@
 // It runs offscreen unless QT_QPA_PLATFORM says otherwise.
 
 #include "resources/KespResources.h"
+#include "widgets/AlignmentView.h"
 #include "widgets/AnimatedIconWidget.h"
 #include "widgets/FirmwareInstallDialog.h"
 #include "widgets/FirmwareUploadDialog.h"
@@ -149,6 +150,18 @@ int main(int argc, char* argv[])
         shooter.save(install, QStringLiteral("install-dialog-start"));
         waitUntil([&install] { return install.secondsElapsed() == 3; });
         shooter.save(install, QStringLiteral("install-dialog"));
+    }
+    {
+        // Turning the antenna: the signal went up to -61 dBm and fell back a little.
+        PageHost host;
+        auto* view = new AlignmentView(&host);
+        host.show();
+        waitUntil([&host] { return host.isVisible(); });
+        view->open();
+        for (const int dBm : {-92, -88, -83, -79, -74, -70, -66, -63, -61, -64, -67})
+            view->addReading(dBm, QStringLiteral("Verbunden (LTE)"));
+        QCoreApplication::processEvents(); // lays the view out for its texts
+        shooter.save(host, QStringLiteral("alignment"));
     }
     return shooter.ok ? 0 : 1;
 }
