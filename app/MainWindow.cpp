@@ -23,6 +23,7 @@
 #include <QScopedValueRollback>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -90,6 +91,9 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
     connect(editor, &ConfigurationWidget::rolloutRequested, this, &MainWindow::onRolloutRequested);
+    connect(editor, &ConfigurationWidget::alignmentViewShown, this, [this](bool open) {
+        setStatusPeriod(open ? RouterSession::alignmentStatusPeriod : RouterSession::statusPeriod);
+    });
 }
 
 MainWindow::~MainWindow()
@@ -170,7 +174,7 @@ void MainWindow::onStateChanged_(const QString& state)
         session_.readConfiguration();
         pollStatus();
         if (statusTimer == -1)
-            statusTimer = startTimer(int(RouterSession::statusPeriod.count()), Qt::CoarseTimer);
+            statusTimer = startTimer(int(statusPeriod_.count()), Qt::CoarseTimer);
         return;
     }
     if (state == connectingState) {
@@ -342,6 +346,15 @@ void MainWindow::pollStatus()
         killTimer(statusTimer);
         statusTimer = -1;
     }
+}
+
+void MainWindow::setStatusPeriod(std::chrono::milliseconds period)
+{
+    statusPeriod_ = std::max(period, RouterSession::fastestStatusPeriod);
+    if (statusTimer == -1)
+        return;
+    killTimer(statusTimer);
+    statusTimer = startTimer(int(statusPeriod_.count()), Qt::CoarseTimer);
 }
 
 void MainWindow::stopLinkTimers()

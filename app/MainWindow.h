@@ -108,6 +108,9 @@ private:
     ConfigurationAPI::Started firmwareUploadStarted();
     ConfigurationAPI::Finished firmwareUploadFinished();
     void pollStatus();
+    // Reads the status this often from now on (RouterSession::statusPeriod, or faster
+    // while the alignment view is open).
+    void setStatusPeriod(std::chrono::milliseconds period);
     void stopLinkTimers();
     // Shows the message unless one is already up: boxes never stack.
     void tellProblem(const QString& title, const QString& text, bool connectionFailure = false);
@@ -135,6 +138,7 @@ private:
     ConfigurationAPI controller_;
     RouterSession session_;
     int statusTimer = -1;
+    std::chrono::milliseconds statusPeriod_ = RouterSession::statusPeriod;
     int applyTimer = -1;
     ConfigurationMap configuration_;
     // From the connection until its configuration has arrived: what the user waits for.

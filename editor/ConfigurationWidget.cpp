@@ -9,6 +9,7 @@
 #include "model/ConfigurationKeys.h"
 #include "model/ConfigurationRules.h"
 #include "model/IPv4Address.h"
+#include "widgets/AlignmentView.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -239,8 +240,33 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
     for (QLineEdit* field : {apn, apnUsername, apnPassword, ssid, wifiKey})
         field->setValidator(new PlainTextValidator(field));
 
+    // Laid over the whole editor when opened, outside its layout.
+    alignmentView = new AlignmentView(this);
+    connect(alignmentView, &AlignmentView::closed, this, [this] { emit alignmentViewShown(false); });
+
     // Connected last, so that building the pages with their initial states says nothing.
     connectFieldRules();
+}
+
+void ConfigurationWidget::openAlignmentView()
+{
+    if (!alignmentView->isHidden())
+        return;
+    alignmentView->open();
+    emit alignmentViewShown(true);
+}
+
+void ConfigurationWidget::hideEvent(QHideEvent* event)
+{
+    // The editor goes when the connection ends; the view is not left open for the next.
+    alignmentView->dismiss();
+    QWidget::hideEvent(event);
+}
+
+void ConfigurationWidget::resizeEvent(QResizeEvent* event)
+{
+    alignmentView->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 QWidget* ConfigurationWidget::createMobilePage()
@@ -254,6 +280,9 @@ QWidget* ConfigurationWidget::createMobilePage()
     addRow(form, tr("Signalstärke:"), signalStrength);
     signalChart = named(new SignalChartWidget(mobilePage), "signalChart");
     addRow(form, tr("Verlauf:"), signalChart);
+    auto* alignButton = named(new QPushButton(tr("Antenne ausrichten"), mobilePage), "alignAntennaButton");
+    addRow(form, QString(), alignButton);
+    connect(alignButton, &QPushButton::clicked, this, &ConfigurationWidget::openAlignmentView);
     form->addItem(gap(20));
 
     standby = checkBox(mobilePage, "standby", false);

@@ -20,6 +20,7 @@ class QMessageBox;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class AlignmentView;
 class SignalChartWidget;
 
 // The configuration editor: the device's settings on seven pages (Mobile, Port 1, LAN,
@@ -61,6 +62,9 @@ signals:
     void saveConfigurationRequested();
     void loadConfigurationRequested();
     void rolloutRequested();
+    // The antenna alignment view opened or closed: the window reads the status faster
+    // while it is open.
+    void alignmentViewShown(bool open);
     void resetButtonPressed();
     void cancelButtonPressed();
     void applyButtonPressed();
@@ -68,6 +72,11 @@ signals:
 
 public slots:
     void setHasChanges(bool hasChanges, bool configIsValid);
+    void openAlignmentView();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private slots:
     void setHasNoChanges_();
@@ -106,6 +115,7 @@ private:
     QLabel* mobileStatus = nullptr;
     QLabel* signalStrength = nullptr;
     SignalChartWidget* signalChart = nullptr;
+    AlignmentView* alignmentView = nullptr;
     QLabel* standbyLabel = nullptr;
     QCheckBox* standby = nullptr;
     QCheckBox* minimizeTraffic = nullptr;

@@ -7,6 +7,7 @@
 #include "model/ConfigurationValues.h"
 #include "model/WritePlan.h"
 #include "widgets/PlainTextValidator.h"
+#include "widgets/AlignmentView.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -53,6 +54,7 @@ void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& ser
     // The window calls this for every device it connects to, also for the same one
     // again: the chart shows this connection's readings only.
     signalChart->clear();
+    alignmentView->clear();
 
     // Versions that do not parse are development builds; they get the option.
     const bool available = Rules::firmwareHas(QLatin1String(Keys::minimizeMobileTraffic), firmwareRevision);

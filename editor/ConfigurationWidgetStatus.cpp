@@ -2,6 +2,7 @@
 
 #include "model/StatusTexts.h"
 #include "editor/ConfigurationWidget_p.h"
+#include "widgets/AlignmentView.h"
 #include "widgets/SignalChartWidget.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@ void ConfigurationWidget::updateStatus(const ConfigurationMap& status)
 {
     signalStrength->setText(StatusTexts::signalStrength(status));
     signalChart->addReading(StatusTexts::signalReading(status));
+    alignmentView->addReading(StatusTexts::signalReading(status), StatusTexts::mobileStatus(status));
 
     const int state = StatusTexts::modemState(status);
     mobileStatus->setText(StatusTexts::mobileStatus(status));

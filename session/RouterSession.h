@@ -32,6 +32,11 @@ class RouterSession : public QObject
 public:
     // The window reads the status this often while connected; kesp-cli status --watch too.
     static constexpr std::chrono::milliseconds statusPeriod{2000};
+    // While an antenna is being turned (the window's alignment view), and the bounds a
+    // user may ask for (kesp-cli status --interval): never faster than this.
+    static constexpr std::chrono::milliseconds alignmentStatusPeriod{1000};
+    static constexpr std::chrono::milliseconds fastestStatusPeriod{500};
+    static constexpr std::chrono::milliseconds slowestStatusPeriod{60000};
     // A router that keeps announcing after a failed attempt does so about once a
     // second; following each announcement would hammer it. It is tried again this
     // often instead.
