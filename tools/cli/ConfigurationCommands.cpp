@@ -3,6 +3,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
+#include "SecondsOption.h"
 #include <model/OutsideText.h>
 
 #include <model/ConfigurationFile.h>
@@ -270,18 +271,42 @@ int ConfigurationCommands::get(const QStringList& arguments)
 
 int ConfigurationCommands::status(const QStringList& arguments)
 {
+    using std::chrono::milliseconds;
+    const auto inSeconds = [](milliseconds period) { return QString::number(period.count() / 1000.0); };
     QCommandLineParser parser;
     parser.addOptions({{"json", "Print one JSON object per reading and line, with its time (UTC) and the\n"
                                 "signal reading in dBm as \"rssi\" (null without one)."},
-                       {"watch", QString("Read the status again every %1 s until Ctrl-C.").arg(RouterSession::statusPeriod.count() / 1000.0)}});
+                       {"watch", "Read the status again and again until Ctrl-C."},
+                       {"interval", QString("With --watch: read it every SECONDS (%1 to %2, default %3).")
+                                        .arg(inSeconds(RouterSession::fastestStatusPeriod),
+                                             inSeconds(RouterSession::slowestStatusPeriod),
+                                             inSeconds(RouterSession::statusPeriod)),
+                        "SECONDS", inSeconds(RouterSession::statusPeriod)},
+                       {"bell", "With --watch: ring the terminal's bell (on stderr) whenever the signal\n"
+                                "reaches a new best, for turning an antenna without looking."}});
     DeviceSession session;
     int exitStatus = 0;
     if (!parse(parser, arguments, "status",
                "Prints the router's live status in words: signal strength, modem state, links, tunnel.", session,
                exitStatus))
         return exitStatus;
+    // Judged before connecting: a router polled faster than it is meant to be is not
+    // the user's aim, and a typing error should not cost a connection.
+    const auto interval = SecondsOption::parse(parser.value("interval"));
+    if (!interval || *interval < RouterSession::fastestStatusPeriod || *interval > RouterSession::slowestStatusPeriod) {
+        std::fprintf(stderr, "kesp-cli status: --interval takes a number of seconds from %s to %s\n",
+                     qPrintable(inSeconds(RouterSession::fastestStatusPeriod)),
+                     qPrintable(inSeconds(RouterSession::slowestStatusPeriod)));
+        return ExitStatus::usage;
+    }
+    const bool watch = parser.isSet("watch");
+    if (!watch && (parser.isSet("interval") || parser.isSet("bell"))) {
+        std::fprintf(stderr, "kesp-cli status: --interval and --bell go with --watch\n");
+        return ExitStatus::usage;
+    }
 
     return withSession(session, [&] {
+        std::optional<int> best;
         do {
             const auto answer = session.readStatus();
             if (!answer)
@@ -290,12 +315,21 @@ int ConfigurationCommands::status(const QStringList& arguments)
                 session.fail(QString("the router answered the status request with status %1").arg(answer->status));
                 return ExitStatus::deviceRefused;
             }
-            printStatus(ConfigurationPayload::parse(answer->payload, StatusTexts::isStatusKey), parser.isSet("json"));
-            if (parser.isSet("watch") && !parser.isSet("json"))
+            const ConfigurationMap status = ConfigurationPayload::parse(answer->payload, StatusTexts::isStatusKey);
+            printStatus(status, parser.isSet("json"));
+            if (watch && !parser.isSet("json"))
                 std::fputs("\n", stdout);
             std::fflush(stdout);
-        } while (parser.isSet("watch") && session.waitWhileConnected(int(RouterSession::statusPeriod.count())) && !session.interrupted());
-        if (!session.interrupted() && parser.isSet("watch")) {
+            const std::optional<int> reading = StatusTexts::signalReading(status);
+            if (reading && (!best || *reading > *best)) {
+                best = reading;
+                if (parser.isSet("bell")) {
+                    std::fputs("\a", stderr);
+                    std::fflush(stderr);
+                }
+            }
+        } while (watch && session.waitWhileConnected(int(interval->count())) && !session.interrupted());
+        if (!session.interrupted() && watch) {
             session.fail("the connection to the router was lost");
             return ExitStatus::connectionFailed;
         }

@@ -10,6 +10,7 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <signal.h>
@@ -36,6 +37,9 @@ private slots:
     void admitsRoutersByTheirFirmware();
     void statusPrintsTheWindowsWords();
     void statusWatchJsonPrintsOneTimedObjectPerLine();
+    void statusIntervalIsJudgedBeforeConnecting_data();
+    void statusIntervalIsJudgedBeforeConnecting();
+    void statusWatchKeepsItsIntervalAndRingsOnANewBest();
     void leaveEndsTheConfigurationCleanly();
     void otherCertificateIsRefusedBeforeAnythingIsSent();
     void smallCommandLineFaultsAreUsageErrors_data();
@@ -439,6 +443,62 @@ void KespCliTest::smallCommandLineFaultsAreUsageErrors()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     if (!secret.isEmpty())
         QVERIFY2(!run.err.contains(secret), qPrintable(run.err));
+}
+
+void KespCliTest::statusIntervalIsJudgedBeforeConnecting_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+
+    const QString range = "kesp-cli status: --interval takes a number of seconds from 0.5 to 60\n";
+    QTest::newRow("0.4 s, faster than a router is read") << QStringList{"--watch", "--interval", "0.4"} << range;
+    QTest::newRow("61 s") << QStringList{"--watch", "--interval", "61"} << range;
+    QTest::newRow("not a number") << QStringList{"--watch", "--interval", "zwei"} << range;
+    QTest::newRow("without --watch") << QStringList{"--interval", "1"}
+                                     << "kesp-cli status: --interval and --bell go with --watch\n";
+    QTest::newRow("--bell without --watch") << QStringList{"--bell"}
+                                            << "kesp-cli status: --interval and --bell go with --watch\n";
+}
+
+void KespCliTest::statusIntervalIsJudgedBeforeConnecting()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    // Nothing listens on the port: a command that went on to connect would wait there.
+    const Run run = runCli(QStringList{"status", "--port", QString::number(freeUdpPort()), "--timeout", "20"} + options);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, message);
+}
+
+void KespCliTest::statusWatchKeepsItsIntervalAndRingsOnANewBest()
+{
+    // Up, down, up past the best, and there it stays.
+    const QString script = files.write("bell.status", "interface.mobile.rssi=-90\n\ninterface.mobile.rssi=-80\n\n"
+                                                     "interface.mobile.rssi=-85\n\ninterface.mobile.rssi=-70\n");
+    SimulatorProcess device({"--status-script", script});
+    QVERIFY(device.start());
+    QProcess watch;
+    watch.start(QStringLiteral(KESP_CLI),
+                {"status", "--watch", "--interval", "0.5", "--bell", "--device", device.uri()});
+    QTRY_VERIFY_WITH_TIMEOUT(device.events("recv", "STRQ").size() >= 6, 20000);
+    ::kill(static_cast<pid_t>(watch.processId()), SIGINT);
+    QVERIFY(watch.waitForFinished(10000));
+    QCOMPARE(watch.exitCode(), 0);
+
+    QList<qint64> times;
+    for (const QJsonObject& event : device.events("recv", "STRQ"))
+        times.append(qint64(event.value("t").toDouble()));
+    // Never sooner than asked; as a rule well before the default 2 s (a busy machine may
+    // delay one now and then).
+    QList<qint64> steps;
+    for (int i = 1; i < times.size(); ++i) {
+        steps.append(times[i] - times[i - 1]);
+        QVERIFY2(steps.last() >= 450, qPrintable(QString::number(steps.last())));
+    }
+    std::sort(steps.begin(), steps.end());
+    QVERIFY2(steps[steps.size() / 2] < 1200, qPrintable(QString::number(steps[steps.size() / 2])));
+    // -90, -80 and -70 were each a new best; -85 and the repeated -70 were not.
+    QCOMPARE(watch.readAllStandardError().count('\a'), 3);
 }
 
 QTEST_GUILESS_MAIN(KespCliTest)
