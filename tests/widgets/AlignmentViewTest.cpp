@@ -14,6 +14,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(SignalQuality::Level)
 
 namespace {
 
