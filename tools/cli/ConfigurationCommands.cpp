@@ -233,7 +233,7 @@ int ConfigurationCommands::get(const QStringList& arguments)
                                 "instead of printing it.", "FILE"},
                        {"with-secrets", "With --file: save the PIN, the APN password and the WiFi key too;\n"
                                         "the file is then readable by its owner only."},
-                       {"digest", "Print only the SHA-256 of the configuration with the secrets left out,\n"
+                       {"digest", "Print only the SHA-256 of the configuration with the secrets left out, "
                                   "as a roll-out's report records it, to compare a router with its row."}});
     DeviceSession session;
     int exitStatus = 0;
@@ -282,7 +282,7 @@ int ConfigurationCommands::status(const QStringList& arguments)
                                              inSeconds(RouterSession::slowestStatusPeriod),
                                              inSeconds(RouterSession::statusPeriod)),
                         "SECONDS", inSeconds(RouterSession::statusPeriod)},
-                       {"bell", "With --watch: ring the terminal's bell (on stderr) whenever the signal\n"
+                       {"bell", "With --watch: ring the terminal's bell (on stderr) whenever the signal "
                                 "reaches a new best, for turning an antenna without looking."}});
     DeviceSession session;
     int exitStatus = 0;

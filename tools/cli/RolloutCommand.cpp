@@ -118,9 +118,9 @@ int RolloutCommand::run(const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.addOptions({
-        {"report", "Record each router in this CSV file (created when new; a report of an\n"
+        {"report", "Record each router in this CSV file (created when new; a report of an "
                    "earlier roll-out is continued and its done routers skipped).", "CSV"},
-        {"units", "Each router's own values: CSV with serialNumber and then configuration\n"
+        {"units", "Each router's own values: CSV with serialNumber and then configuration "
                   "keys; routers not in it are not configured.", "CSV"},
         {"count", "End after N routers.", "N"},
         {"again", "Also configure routers the report names as configured or unchanged."},
