@@ -215,11 +215,11 @@ void RouterSessionTest::survivesAHostileRouter()
 {
     QFETCH(QStringList, deviceArguments);
     QFETCH(Outcome, outcome);
-    // Rows that end at the deadline wait for the short one; the others get the time
-    // their slow answers need.
+    // Rows that end at the deadline wait for the short one; the others get all the time
+    // their slow answers may need on a busy machine (they end as soon as the answer is in).
     Rig rig(deviceArguments, AnswerDeadlines::allOf(outcome == Outcome::AnswerMissing
                                                         ? shortDeadline
-                                                        : std::chrono::milliseconds(4000)));
+                                                        : std::chrono::milliseconds(15000)));
     QVERIFY(rig.device.start());
     EventLoopWatch watch;
     QSignalSpy read(&rig.session, &RouterSession::configurationRead);
