@@ -144,7 +144,6 @@ int DeviceSession::open(NoneHeard noneHeard)
     if (!link_)
         makeLink();
     refusedCertificate_ = false;
-    const bool& refusedCertificate = refusedCertificate_;
 
     if (!uri_.isEmpty()) {
         if (!session_->connectTo(uri_)) {
@@ -174,7 +173,7 @@ int DeviceSession::open(NoneHeard noneHeard)
     waitFor([this] { return link_->state() == ConnectionState::connected || link_->state() == ConnectionState::idle; },
             30000);
     if (!connected()) {
-        if (!refusedCertificate)
+        if (!refusedCertificate_)
             say(QString("kesp-cli %1: %2")
                     .arg(command_, linkProblem_.isEmpty() ? QString("the connection to the router failed") : linkProblem_));
         return ExitStatus::connectionFailed;
