@@ -32,8 +32,6 @@ namespace {
 // A write the device answers within this time never shows the applying page, so a
 // quick apply does not flicker.
 constexpr int applyPageDelay = 800;
-// LCFG is never answered; this gives it time to reach the device before the close.
-constexpr std::chrono::milliseconds leavePause{1000};
 constexpr int installSeconds = 125;
 const QLatin1String connectedState(ConnectionState::connected);
 const QLatin1String connectingState(ConnectionState::connecting);

@@ -103,6 +103,9 @@ private slots:
     void onRolloutRequested();
 
 private:
+    // LCFG is never answered; this gives it time to reach the router before the close.
+    static constexpr std::chrono::milliseconds leavePause{1000};
+
     QString refusalText(const ConfigurationFile::Refusal& refusal) const;
     bool confirmUnofficial(const DeviceIdentity& device);
     ConfigurationAPI::Started firmwareUploadStarted();

@@ -21,8 +21,6 @@ namespace {
 
 using Result = RolloutReport::Result;
 
-// LCFG is never answered; this gives it time to reach the router before the close.
-constexpr std::chrono::milliseconds leavePause{1000};
 // Where the panel sits on the instruction page's picture: the idle button in the
 // header's free right end, the running roll-out over the card's two steps.
 const QRect idleArea(596, 14, 196, 44);

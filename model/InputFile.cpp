@@ -1,10 +1,11 @@
 #include "model/InputFile.h"
 
+#include "model/SystemError.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -29,11 +30,6 @@ std::optional<QByteArray> fail(InputFile::Refusal& refusal, Problem problem, con
 }
 
 #ifdef Q_OS_UNIX
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 QString kindOf(mode_t mode)
 {
     if (S_ISDIR(mode))

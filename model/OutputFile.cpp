@@ -1,12 +1,12 @@
 #include "model/OutputFile.h"
 
 #include "model/OutsideText.h"
+#include "model/SystemError.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -23,11 +23,6 @@ bool fail(OutputFile::Refusal& refusal, OutputFile::Problem problem, const QStri
 }
 
 #ifdef Q_OS_UNIX
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
 // The permissions a new file gets: read and write for everyone the umask leaves.
 mode_t newFileMode()
 {

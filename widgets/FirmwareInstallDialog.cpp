@@ -14,8 +14,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int dialogWidth = 750;
-constexpr int dialogHeight = 290;
+constexpr int installDialogWidth = 750;
+constexpr int installDialogHeight = 290;
 constexpr int tickInterval = 1000;
 const QString imagePath = QStringLiteral(":Images/Update-Reboot.png");
 // The picture leaves this band plain for the bar.
@@ -28,10 +28,10 @@ FirmwareInstallDialog::FirmwareInstallDialog(int totalSeconds, QWidget* parent)
     , totalSeconds(std::max(1, totalSeconds))
 {
     setObjectName(QStringLiteral("firmwareInstallDialog"));
-    setFixedSize(dialogWidth, dialogHeight);
+    setFixedSize(installDialogWidth, installDialogHeight);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     if (parent)
-        move(hangingDialogPosition(*parent, dialogWidth));
+        move(hangingDialogPosition(*parent, installDialogWidth));
 
     if (!QFile::exists(imagePath))
         qCWarning(lcWidgets) << "installation picture missing:" << imagePath;

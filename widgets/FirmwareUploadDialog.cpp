@@ -9,8 +9,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int dialogWidth = 400;
-constexpr int dialogHeight = 150;
+constexpr int uploadDialogWidth = 400;
+constexpr int uploadDialogHeight = 150;
 constexpr int frameInterval = 150;
 // A small line in the pictures' plain band between the moving dots and the request
 // not to unplug the device.
@@ -21,16 +21,16 @@ FirmwareUploadDialog::FirmwareUploadDialog(QWidget* parent)
     : QDialog(parent, Qt::WindowFlags())
 {
     setObjectName(QStringLiteral("firmwareUploadDialog"));
-    setFixedSize(dialogWidth, dialogHeight);
+    setFixedSize(uploadDialogWidth, uploadDialogHeight);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     if (parent)
-        move(hangingDialogPosition(*parent, dialogWidth));
+        move(hangingDialogPosition(*parent, uploadDialogWidth));
 
     // The whole message is in the pictures, so the animation is all there is.
     auto* animation = new AnimatedIconWidget(QStringLiteral(":Images/Update-Upload"), frameInterval, this,
                                              QStringLiteral("png"));
     animation->setObjectName(QStringLiteral("uploadAnimation"));
-    animation->setGeometry(0, 0, dialogWidth, dialogHeight);
+    animation->setGeometry(0, 0, uploadDialogWidth, uploadDialogHeight);
 
     // Hidden until the first figure arrives, so the dialog opens as the pictures alone.
     progress_ = new QLabel(this);

@@ -1,6 +1,7 @@
 #include "DeviceSession.h"
 
 #include "ExitStatus.h"
+#include "Say.h"
 #include "SecondsOption.h"
 #include <model/OutsideText.h>
 
@@ -21,11 +22,6 @@ namespace {
 QString normalizedFingerprint(QString text)
 {
     return text.remove(QLatin1Char(':')).toUpper();
-}
-
-void say(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
 }
 
 QString inSeconds(std::chrono::milliseconds wait)

@@ -4,6 +4,7 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
+#include "Say.h"
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
@@ -24,11 +25,6 @@
 namespace {
 
 using Result = RolloutReport::Result;
-
-void say(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-}
 
 QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware)
 {
