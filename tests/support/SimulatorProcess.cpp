@@ -15,8 +15,14 @@ SimulatorProcess::SimulatorProcess(QStringList extraArguments)
 
 SimulatorProcess::~SimulatorProcess()
 {
-    if (process_.state() != QProcess::NotRunning)
-        terminate();
+    // Gone at once, as a router whose cable is pulled. Ended with SIGTERM it would send
+    // its close frame and give the client half a second to answer, which a client of
+    // this process, whose event loop no longer runs, cannot: every test would wait that
+    // long at its end. Tests that follow the simulator's own ending call terminate().
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
 }
 
 QString SimulatorProcess::executable()

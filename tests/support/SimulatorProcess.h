@@ -15,6 +15,7 @@ class SimulatorProcess
 public:
     // Arguments beyond the defaults: a free TCP port, no announcements, a log with payloads.
     explicit SimulatorProcess(QStringList extraArguments = {});
+    // Kills it (SIGKILL): no close frame, no wait.
     ~SimulatorProcess();
 
     // Starts it and waits for its "ready" line; false (with a test warning) otherwise.
