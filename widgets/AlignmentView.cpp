@@ -35,7 +35,6 @@ QLabel* label(QWidget* parent, const char* name, double scale = 1.0, bool bold =
 
 AlignmentView::AlignmentView(QWidget* parent)
     : QWidget(parent)
-    , tone_(this)
 {
     setObjectName(QStringLiteral("alignmentView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -113,24 +112,43 @@ AlignmentView::AlignmentView(QWidget* parent)
     closeRow->addWidget(close);
     layout->addLayout(closeRow);
 
-    // Without an audio output the switch stays grey and says why.
-    toneSwitch_->setEnabled(tone_.available());
-    volume_->setEnabled(tone_.available());
-    if (!tone_.available()) {
-        toneSwitch_->setToolTip(tone_.unavailableReason());
-        volume_->setToolTip(tone_.unavailableReason());
-    }
-    connect(toneSwitch_, &QCheckBox::toggled, &tone_, &AlignmentTonePlayer::setOn);
-    connect(volume_, &QSlider::valueChanged, this, [this](int volume) { tone_.setVolume(volume / 100.0); });
-    tone_.setVolume(volume_->value() / 100.0);
+    // Grey until the first opening has found the audio output (tone()).
+    toneSwitch_->setEnabled(false);
+    volume_->setEnabled(false);
+    connect(toneSwitch_, &QCheckBox::toggled, this, [this](bool on) {
+        if (tone_)
+            tone_->setOn(on);
+    });
+    connect(volume_, &QSlider::valueChanged, this, [this](int volume) {
+        if (tone_)
+            tone_->setVolume(volume / 100.0);
+    });
 
     ageTicker_.setInterval(1000);
     connect(&ageTicker_, &QTimer::timeout, this, &AlignmentView::showBest);
     addReading(std::nullopt, QString());
 }
 
+AlignmentTonePlayer& AlignmentView::tone()
+{
+    if (tone_)
+        return *tone_;
+    tone_ = std::make_unique<AlignmentTonePlayer>(this);
+    tone_->setVolume(volume_->value() / 100.0);
+    tone_->setReading(latestReading_);
+    // Without an audio output the switch stays grey and says why.
+    toneSwitch_->setEnabled(tone_->available());
+    volume_->setEnabled(tone_->available());
+    if (!tone_->available()) {
+        toneSwitch_->setToolTip(tone_->unavailableReason());
+        volume_->setToolTip(tone_->unavailableReason());
+    }
+    return *tone_;
+}
+
 void AlignmentView::open()
 {
+    tone();
     if (parentWidget())
         setGeometry(parentWidget()->rect());
     resetBest();
@@ -164,7 +182,9 @@ void AlignmentView::addReading(std::optional<int> dBm, const QString& modemState
     quality_->setText(SignalQuality::word(level));
     bar_->setReading(dBm);
     modemState_->setText(modemState);
-    tone_.setReading(dBm);
+    latestReading_ = dBm;
+    if (tone_)
+        tone_->setReading(dBm);
     if (isVisible() && dBm && (!best_ || *dBm > *best_)) {
         best_ = dBm;
         bestSeen_.start();

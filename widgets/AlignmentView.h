@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -39,7 +40,10 @@ public:
     void addReading(std::optional<int> dBm, const QString& modemState);
 
     std::optional<int> best() const { return best_; }
-    AlignmentTonePlayer& tone() { return tone_; }
+    // The tone, made at the first opening: looking for the audio output costs the
+    // program's start a moment and, on a PC without sound, a warning of the sound
+    // system, for a view many technicians never open.
+    AlignmentTonePlayer& tone();
 
 signals:
     void closed();
@@ -62,7 +66,8 @@ private:
     SignalChartWidget* chart_ = nullptr;
     QCheckBox* toneSwitch_ = nullptr;
     QSlider* volume_ = nullptr;
-    AlignmentTonePlayer tone_;
+    std::unique_ptr<AlignmentTonePlayer> tone_;
+    std::optional<int> latestReading_;
     std::optional<int> best_;
     QElapsedTimer bestSeen_;
     // Moves "vor N s" on between readings.

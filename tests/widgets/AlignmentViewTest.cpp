@@ -133,6 +133,8 @@ void AlignmentViewTest::toneSwitchSaysWhyWithoutAudio()
     AlignmentView view;
     auto* toneSwitch = view.findChild<QCheckBox*>("alignmentTone");
     QVERIFY(toneSwitch);
+    // The audio output is looked for when the view first opens.
+    view.open();
     QCOMPARE(toneSwitch->isChecked(), false);
     QCOMPARE(toneSwitch->isEnabled(), view.tone().available());
     if (view.tone().available())
