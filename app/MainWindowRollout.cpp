@@ -108,9 +108,7 @@ bool MainWindow::rolloutWanted(const DeviceIdentity& device)
         break;
     case Rollout::Take::NotInTable:
         if (firstTime)
-            rolloutFinish({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Skipped,
-                           QStringLiteral("not in the units table; not configured"), {}, {}, {}},
-                          false,
+            rolloutFinish(Rollout::rowFor(device, Result::Skipped, Rollout::notInTableReason()), false,
                           tr("%1 steht nicht in der Gerätetabelle und wird nicht konfiguriert.")
                               .arg(OutsideText::visible(device.serialNumber)));
         break;
@@ -128,7 +126,7 @@ void MainWindow::rolloutConnected()
     rolloutStep_ = RolloutStep::Reading;
     rolloutWrite_.reset();
     rolloutProblem_.clear();
-    rolloutRow_ = {{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed, {}, {}, {}, {}};
+    rolloutRow_ = Rollout::rowFor(device, Result::Failed);
 }
 
 void MainWindow::rolloutConfigurationRead(const QString& payload)
@@ -141,8 +139,7 @@ void MainWindow::rolloutConfigurationRead(const QString& payload)
         RolloutReport::Row row = rolloutRow_;
         if (!rollout_->fits(device)) {
             row.result = Result::Refused;
-            row.reason = QStringLiteral("the profile was saved from a %1, this router is a %2")
-                             .arg(OutsideText::visible(rollout_->profile().model), OutsideText::visible(device.model));
+            row.reason = rollout_->modelMismatchReason(device);
             rolloutFinish(row, true,
                           tr("%1 abgelehnt: Das Profil stammt von einem %2, dies ist ein %3.")
                               .arg(serial, OutsideText::visible(rollout_->profile().model),
@@ -223,10 +220,7 @@ void MainWindow::rolloutRefused(const DeviceIdentity& device, FirmwareAdmission:
 {
     const QString firmware = OutsideText::visible(device.firmwareRevision);
     const bool tooNew = verdict == FirmwareAdmission::Verdict::TooNew;
-    rolloutFinish({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Refused,
-                   tooNew ? QStringLiteral("firmware %1 is newer than this tool knows").arg(firmware)
-                          : QStringLiteral("firmware %1 is not an official release").arg(firmware),
-                   {}, {}, {}},
+    rolloutFinish(Rollout::rowFor(device, Result::Refused, Rollout::refusalReason(verdict, device.firmwareRevision)),
                   true,
                   tr("%1 abgelehnt: ").arg(OutsideText::visible(device.serialNumber))
                       + (tooNew ? tr("Die Firmware %1 ist neuer, als dieses Konfigurationstool kennt.")

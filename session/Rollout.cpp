@@ -1,6 +1,7 @@
 #include "Rollout.h"
 
 #include <model/ConfigurationPayload.h>
+#include <model/OutsideText.h>
 
 #include <QDateTime>
 
@@ -36,6 +37,35 @@ bool Rollout::fits(const DeviceIdentity& device) const
     return profile_.model.isEmpty() || device.model.isEmpty() || profile_.model == device.model;
 }
 
+RolloutReport::Row Rollout::rowFor(const DeviceIdentity& device, RolloutReport::Result result, const QString& reason)
+{
+    RolloutReport::Row row;
+    row.serialNumber = device.serialNumber;
+    row.model = device.model;
+    row.firmwareRevision = device.firmwareRevision;
+    row.result = result;
+    row.reason = reason;
+    return row;
+}
+
+QString Rollout::refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware)
+{
+    if (verdict == FirmwareAdmission::Verdict::TooNew)
+        return QStringLiteral("firmware %1 is newer than this tool knows").arg(OutsideText::visible(firmware));
+    return QStringLiteral("firmware %1 is not an official release").arg(OutsideText::visible(firmware));
+}
+
+QString Rollout::notInTableReason()
+{
+    return QStringLiteral("not in the units table; not configured");
+}
+
+QString Rollout::modelMismatchReason(const DeviceIdentity& device) const
+{
+    return QStringLiteral("the profile was saved from a %1, this router is a %2")
+        .arg(OutsideText::visible(profile_.model), OutsideText::visible(device.model));
+}
+
 ConfigurationMap Rollout::valuesFor(const QString& serialNumber) const
 {
     ConfigurationMap values = profile_.configuration;
@@ -55,13 +85,7 @@ WritePlan Rollout::prepare(const ConfigurationMap& current, const DeviceIdentity
 
 QStringList Rollout::notTaken(const WritePlan& plan, const ConfigurationMap& readBack)
 {
-    QStringList keys;
-    for (auto it = plan.differences().cbegin(); it != plan.differences().cend(); ++it) {
-        const auto stored = readBack.constFind(it.key());
-        if (stored == readBack.cend() || stored.value() != it.value())
-            keys << it.key();
-    }
-    return keys;
+    return ConfigurationPayload::notHeld(plan.differences(), readBack);
 }
 
 bool Rollout::record(RolloutReport::Row row, bool settled, QString& why)

@@ -4,6 +4,7 @@
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationMap.h>
+#include <model/FirmwareAdmission.h>
 #include <model/RolloutReport.h>
 #include <model/UnitsTable.h>
 #include <model/WritePlan.h>
@@ -39,6 +40,15 @@ public:
     const ConfigurationFile::Contents& profile() const { return profile_; }
     // Whether the profile was saved from this router's model (or from none named).
     bool fits(const DeviceIdentity& device) const;
+
+    // A report row for the router: what it announced, the result and why (unstamped).
+    static RolloutReport::Row rowFor(const DeviceIdentity& device, RolloutReport::Result result,
+                                     const QString& reason = {});
+    // The report's reasons, in English, with the router's words made visible.
+    static QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware);
+    static QString notInTableReason();
+    // For a router that does not fit().
+    QString modelMismatchReason(const DeviceIdentity& device) const;
     // The profile's values with the router's own row over them.
     ConfigurationMap valuesFor(const QString& serialNumber) const;
     // The write for a router holding current: only what differs and what follows from

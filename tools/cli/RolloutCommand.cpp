@@ -26,11 +26,10 @@ namespace {
 
 using Result = RolloutReport::Result;
 
-QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware)
+// What --yes would have taken is said where the reason is.
+QString withYes(const QString& reason)
 {
-    if (verdict == FirmwareAdmission::Verdict::TooNew)
-        return QString("firmware %1 is newer than this tool knows").arg(OutsideText::visible(firmware));
-    return QString("firmware %1 is not an official release (--yes takes it)").arg(OutsideText::visible(firmware));
+    return reason + QStringLiteral(" (--yes takes it)");
 }
 
 // One router from its configuration read to its status read: the row it leaves in the
@@ -38,7 +37,7 @@ QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmwar
 RolloutReport::Row configure(DeviceSession& session, const Rollout& rollout, bool yes)
 {
     const DeviceIdentity& device = session.device();
-    RolloutReport::Row row{{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed, {}, {}, {}, {}};
+    RolloutReport::Row row = Rollout::rowFor(device, Result::Failed);
     const auto failed = [&](const QString& why) {
         row.result = Result::Failed;
         row.reason = why;
@@ -56,8 +55,7 @@ RolloutReport::Row configure(DeviceSession& session, const Rollout& rollout, boo
         return failed(QString("the router answered the configuration read with status %1").arg(before->status));
     if (!rollout.fits(device) && !yes) {
         row.result = Result::Refused;
-        row.reason = QString("the profile was saved from a %1, this router is a %2 (--yes takes it)")
-                         .arg(OutsideText::visible(rollout.profile().model), OutsideText::visible(device.model));
+        row.reason = withYes(rollout.modelMismatchReason(device));
         return row;
     }
     const WritePlan write =
@@ -212,9 +210,7 @@ int RolloutCommand::run(const QStringList& arguments)
                         .arg(OutsideText::visible(device.serialNumber)));
             break;
         case Rollout::Take::NotInTable:
-            if (firstTime && !record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Skipped,
-                                      QString("not in the units table; not configured"), {}, {}, {}},
-                                     false))
+            if (firstTime && !record(Rollout::rowFor(device, Result::Skipped, Rollout::notInTableReason()), false))
                 session.interrupt();
             break;
         case Rollout::Take::TakenAlready:
@@ -241,16 +237,18 @@ int RolloutCommand::run(const QStringList& arguments)
             break;
         if (opened == ExitStatus::deviceRefused) {
             const DeviceIdentity& device = session.refusedDevice();
-            record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Refused,
-                    refusalReason(session.refusedVerdict(), device.firmwareRevision), {}, {}, {}},
+            const FirmwareAdmission::Verdict verdict = session.refusedVerdict();
+            const QString reason = Rollout::refusalReason(verdict, device.firmwareRevision);
+            record(Rollout::rowFor(device, Result::Refused,
+                                   verdict == FirmwareAdmission::Verdict::TooNew ? reason : withYes(reason)),
                    true);
             continue;
         }
         const DeviceIdentity device = session.device();
         if (opened != ExitStatus::success) {
             const QString failure = session.takeFailure();
-            record({{}, device.serialNumber, device.model, device.firmwareRevision, Result::Failed,
-                    failure.isEmpty() ? QString("the connection to the router failed") : failure, {}, {}, {}},
+            record(Rollout::rowFor(device, Result::Failed,
+                                   failure.isEmpty() ? QString("the connection to the router failed") : failure),
                    false);
             continue;
         }
