@@ -104,6 +104,14 @@ bool ConfigurationFile::holdsKey(const QString& key)
     return rule && rule->editable && !rule->follows;
 }
 
+QString ConfigurationFile::whyNotHeld(const QString& key)
+{
+    const ConfigurationRules::Rule* rule = ConfigurationRules::rule(key);
+    if (rule && rule->follows)
+        return QStringLiteral("follows %1").arg(QLatin1String(rule->follows));
+    return QStringLiteral("shown, but not changed by this program");
+}
+
 ConfigurationFile::Contents ConfigurationFile::fromRouter(const ConfigurationMap& configuration,
                                                           const QString& model, const QString& serialNumber,
                                                           const QString& firmwareRevision, bool withSecrets,
@@ -183,9 +191,7 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
         if (!rule)
             return refuse(refusal, Problem::UnknownKey, it.key());
         if (!holdsKey(it.key()))
-            return refuse(refusal, Problem::NotSetByUser, it.key(),
-                          rule->follows ? QStringLiteral("follows %1").arg(QLatin1String(rule->follows))
-                                        : QStringLiteral("shown, but not changed by this program"));
+            return refuse(refusal, Problem::NotSetByUser, it.key(), whyNotHeld(it.key()));
         contents.configuration.insert(it.key(), it.value().toString());
     }
 

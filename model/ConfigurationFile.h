@@ -76,6 +76,9 @@ public:
 
     // Whether a file holds the key: the keys a user sets.
     static bool holdsKey(const QString& key);
+    // Why a file does not hold a key of the router: the key it follows, or that it is
+    // only shown.
+    static QString whyNotHeld(const QString& key);
 
     // What a file saved from a router holding configuration contains: every key a user
     // sets, with the value the router uses (its default when it stores none), the

@@ -61,6 +61,17 @@ ConfigurationMap ConfigurationPayload::changes(const ConfigurationMap& current, 
     return changed;
 }
 
+QStringList ConfigurationPayload::notHeld(const ConfigurationMap& written, const ConfigurationMap& readBack)
+{
+    QStringList keys;
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        const auto stored = readBack.constFind(it.key());
+        if (stored == readBack.cend() || stored.value() != it.value())
+            keys << it.key();
+    }
+    return keys;
+}
+
 QString ConfigurationPayload::changedPairs(const ConfigurationMap& current, const ConfigurationMap& edited)
 {
     QString payload;

@@ -3,6 +3,7 @@
 #include "model/ConfigurationMap.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <vector>
@@ -42,4 +43,8 @@ public:
     // The pairs of edited whose value differs from current's (a key missing from
     // current counts as empty), in ascending key order, as payload text.
     static QString changedPairs(const ConfigurationMap& current, const ConfigurationMap& edited);
+
+    // The keys of written that readBack does not hold with the value written: what the
+    // router did not take, in ascending key order.
+    static QStringList notHeld(const ConfigurationMap& written, const ConfigurationMap& readBack);
 };

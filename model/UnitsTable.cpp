@@ -55,9 +55,7 @@ std::optional<UnitsTable> UnitsTable::fromCsv(const QByteArray& bytes, const Con
         if (!rule)
             return refuse(refusal, Problem::UnknownKey, 1, key);
         if (!ConfigurationFile::holdsKey(key))
-            return refuse(refusal, Problem::NotSetByUser, 1, key,
-                          rule->follows ? QStringLiteral("follows %1").arg(QLatin1String(rule->follows))
-                                        : QStringLiteral("shown, but not changed by this program"));
+            return refuse(refusal, Problem::NotSetByUser, 1, key, ConfigurationFile::whyNotHeld(key));
         table.keys_ << key;
     }
 

@@ -14,6 +14,8 @@ private slots:
     void sortedPairsReadEveryPairAsParseDoes();
     void changedPairs_data();
     void changedPairs();
+    void notHeld_data();
+    void notHeld();
 };
 
 void ConfigurationPayloadTest::parse_data()
@@ -94,6 +96,29 @@ void ConfigurationPayloadTest::changedPairs()
     QFETCH(ConfigurationMap, edited);
     QFETCH(QString, payload);
     QCOMPARE(ConfigurationPayload::changedPairs(current, edited), payload);
+}
+
+void ConfigurationPayloadTest::notHeld_data()
+{
+    QTest::addColumn<ConfigurationMap>("written");
+    QTest::addColumn<ConfigurationMap>("readBack");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all taken, other keys beside")
+        << ConfigurationMap{{"a", "1"}, {"b", ""}} << ConfigurationMap{{"a", "1"}, {"b", ""}, {"c", "3"}} << QStringList{};
+    QTest::newRow("another value, in key order")
+        << ConfigurationMap{{"b", "2"}, {"a", "1"}, {"c", "3"}} << ConfigurationMap{{"a", "x"}, {"b", "2"}, {"c", "3 "}}
+        << QStringList{"a", "c"};
+    // A key the router dropped is not taken, even when an empty value was written.
+    QTest::newRow("key missing") << ConfigurationMap{{"a", ""}} << ConfigurationMap{} << QStringList{"a"};
+    QTest::newRow("nothing written") << ConfigurationMap{} << ConfigurationMap{{"a", "1"}} << QStringList{};
+}
+
+void ConfigurationPayloadTest::notHeld()
+{
+    QFETCH(ConfigurationMap, written);
+    QFETCH(ConfigurationMap, readBack);
+    QFETCH(QStringList, expected);
+    QCOMPARE(ConfigurationPayload::notHeld(written, readBack), expected);
 }
 
 QTEST_GUILESS_MAIN(ConfigurationPayloadTest)

@@ -137,17 +137,15 @@ int writeAndConfirm(DeviceSession& session, const char* command, const Configura
         return ExitStatus::connectionFailed;
 
     QTextStream out(stdout);
-    QStringList refused;
     for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
         const QString oldValue = before.value(it.key());
         const QString newValue = after->value(it.key());
         if (oldValue != newValue)
             out << OutsideText::visible(it.key()) << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
                 << shown(it.key(), newValue, showSecrets) << '\n';
-        if (!after->contains(it.key()) || newValue != it.value())
-            refused << it.key();
     }
     out.flush();
+    const QStringList refused = ConfigurationPayload::notHeld(requested, *after);
     if (!refused.isEmpty()) {
         std::fprintf(stderr, "kesp-cli %s: the router did not take %s\n", command,
                      qPrintable(OutsideText::visible(refused.join(", "))));
