@@ -2,21 +2,16 @@
 
 #include "DeviceSession.h"
 #include "ExitStatus.h"
-#include "InterruptWatcher.h"
-#include "SecondsOption.h"
 #include <model/OutsideText.h>
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
 #include <model/ConfigurationRules.h>
 #include <model/RolloutReport.h>
-#include <model/StatusTexts.h>
 #include <model/WritePlan.h>
 
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <vector>
@@ -62,28 +57,6 @@ void printConfiguration(QStringView payload, bool json, bool showSecrets)
             << '\n';
 }
 
-// As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
-// by other tools: the window's words under their labels, plus the time of the answer
-// and the signal reading as a number (null without one).
-void printStatus(const ConfigurationMap& status, bool json)
-{
-    QTextStream out(stdout);
-    const auto lines = StatusTexts::lines(status);
-    if (json) {
-        QJsonObject object;
-        object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-        const std::optional<int> rssi = StatusTexts::signalReading(status);
-        object.insert("rssi", rssi ? QJsonValue(*rssi) : QJsonValue(QJsonValue::Null));
-        for (const StatusTexts::Line& line : lines)
-            object.insert(line.label, line.text);
-        out << OutsideText::jsonSafe(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
-        return;
-    }
-    for (const StatusTexts::Line& line : lines)
-        out << line.label << ": " << OutsideText::visible(line.text) << '\n';
-    out.flush();
-}
-
 // The configuration answer's text; nothing after saying why when there is none.
 std::optional<QString> readConfigurationText(DeviceSession& session)
 {
@@ -105,22 +78,6 @@ std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
     if (!text)
         return std::nullopt;
     return ConfigurationPayload::parse(*text, ConfigurationRules::isKey);
-}
-
-// Connects, runs work while connected, and ends the configuration cleanly whatever
-// happened, also on Ctrl-C.
-int withSession(DeviceSession& session, const std::function<int()>& work)
-{
-    InterruptWatcher interrupts;
-    QObject::connect(&interrupts, &InterruptWatcher::interruptRequested, &session, &DeviceSession::interrupt);
-    if (const int status = session.open())
-        return status;
-    const int status = work();
-    session.leave();
-    session.reportFailure();
-    if (interrupts.interrupted())
-        return ExitStatus::success;
-    return status;
 }
 
 // Writes the pairs of requested that differ from before, reads the configuration back
@@ -227,9 +184,9 @@ int ConfigurationCommands::get(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOptions({{"json", "Print one JSON object instead of key=value lines."},
                        {"show-secrets", "Print the PIN, the APN password and the WiFi key instead of ********."},
-                       {"file", "Save the configuration to FILE, in the format that apply and diff read,\n"
+                       {"file", "Save the configuration to FILE, in the format that apply and diff read, "
                                 "instead of printing it.", "FILE"},
-                       {"with-secrets", "With --file: save the PIN, the APN password and the WiFi key too;\n"
+                       {"with-secrets", "With --file: save the PIN, the APN password and the WiFi key too; "
                                         "the file is then readable by its owner only."},
                        {"digest", "Print only the SHA-256 of the configuration with the secrets left out, "
                                   "as a roll-out's report records it, to compare a router with its row."}});
@@ -248,7 +205,7 @@ int ConfigurationCommands::get(const QStringList& arguments)
         return ExitStatus::usage;
     }
 
-    return withSession(session, [&] {
+    return session.runConnected([&] {
         if (parser.isSet("file")) {
             const auto configuration = readConfiguration(session);
             if (!configuration)
@@ -263,74 +220,6 @@ int ConfigurationCommands::get(const QStringList& arguments)
             return ExitStatus::success;
         }
         printConfiguration(*text, parser.isSet("json"), parser.isSet("show-secrets"));
-        return ExitStatus::success;
-    });
-}
-
-int ConfigurationCommands::status(const QStringList& arguments)
-{
-    using std::chrono::milliseconds;
-    const auto inSeconds = [](milliseconds period) { return QString::number(period.count() / 1000.0); };
-    QCommandLineParser parser;
-    parser.addOptions({{"json", "Print one JSON object per reading and line, with its time (UTC) and the\n"
-                                "signal reading in dBm as \"rssi\" (null without one)."},
-                       {"watch", "Read the status again and again until Ctrl-C."},
-                       {"interval", QString("With --watch: read it every SECONDS (%1 to %2, default %3).")
-                                        .arg(inSeconds(RouterSession::fastestStatusPeriod),
-                                             inSeconds(RouterSession::slowestStatusPeriod),
-                                             inSeconds(RouterSession::statusPeriod)),
-                        "SECONDS", inSeconds(RouterSession::statusPeriod)},
-                       {"bell", "With --watch: ring the terminal's bell (on stderr) whenever the signal "
-                                "reaches a new best, for turning an antenna without looking."}});
-    DeviceSession session;
-    int exitStatus = 0;
-    if (!parse(parser, arguments, "status",
-               "Prints the router's live status in words: signal strength, modem state, links, tunnel.", session,
-               exitStatus))
-        return exitStatus;
-    // Judged before connecting: a router polled faster than it is meant to be is not
-    // the user's aim, and a typing error should not cost a connection.
-    const auto interval = SecondsOption::parse(parser.value("interval"));
-    if (!interval || *interval < RouterSession::fastestStatusPeriod || *interval > RouterSession::slowestStatusPeriod) {
-        std::fprintf(stderr, "kesp-cli status: --interval takes a number of seconds from %s to %s\n",
-                     qPrintable(inSeconds(RouterSession::fastestStatusPeriod)),
-                     qPrintable(inSeconds(RouterSession::slowestStatusPeriod)));
-        return ExitStatus::usage;
-    }
-    const bool watch = parser.isSet("watch");
-    if (!watch && (parser.isSet("interval") || parser.isSet("bell"))) {
-        std::fprintf(stderr, "kesp-cli status: --interval and --bell go with --watch\n");
-        return ExitStatus::usage;
-    }
-
-    return withSession(session, [&] {
-        std::optional<int> best;
-        do {
-            const auto answer = session.readStatus();
-            if (!answer)
-                return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
-            if (answer->status != 0) {
-                session.fail(QString("the router answered the status request with status %1").arg(answer->status));
-                return ExitStatus::deviceRefused;
-            }
-            const ConfigurationMap status = ConfigurationPayload::parse(answer->payload, StatusTexts::isStatusKey);
-            printStatus(status, parser.isSet("json"));
-            if (watch && !parser.isSet("json"))
-                std::fputs("\n", stdout);
-            std::fflush(stdout);
-            const std::optional<int> reading = StatusTexts::signalReading(status);
-            if (reading && (!best || *reading > *best)) {
-                best = reading;
-                if (parser.isSet("bell")) {
-                    std::fputs("\a", stderr);
-                    std::fflush(stderr);
-                }
-            }
-        } while (watch && session.waitWhileConnected(int(interval->count())) && !session.interrupted());
-        if (!session.interrupted() && watch) {
-            session.fail("the connection to the router was lost");
-            return ExitStatus::connectionFailed;
-        }
         return ExitStatus::success;
     });
 }
@@ -378,7 +267,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
     }
     const bool showSecrets = parser.isSet("show-secrets");
 
-    return withSession(session, [&] {
+    return session.runConnected([&] {
         const auto before = readConfiguration(session);
         if (!before)
             return ExitStatus::connectionFailed;
@@ -406,7 +295,7 @@ int ConfigurationCommands::leave(const QStringList& arguments)
     if (!parse(parser, arguments, "leave", "Ends the router's configuration mode (LCFG) and closes the connection.",
                session, exitStatus))
         return exitStatus;
-    return withSession(session, [] { return ExitStatus::success; });
+    return session.runConnected([] { return ExitStatus::success; });
 }
 
 int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
@@ -444,7 +333,7 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
         return ExitStatus::usage;
     }
 
-    return withSession(session, [&] {
+    return session.runConnected([&] {
         const auto before = readConfiguration(session);
         if (!before)
             return ExitStatus::connectionFailed;

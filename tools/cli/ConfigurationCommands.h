@@ -5,14 +5,13 @@
 class DeviceSession;
 class QCommandLineParser;
 
-// kesp-cli get, status, set, apply, diff and leave: read, watch and change a router's
-// configuration, save it to a file and bring a router to a file. Each takes the
-// arguments from its own name on and returns the exit status.
+// kesp-cli get, set, apply, diff and leave: read and change a router's configuration,
+// save it to a file and bring a router to a file. Each takes the arguments from its own
+// name on and returns the exit status.
 class ConfigurationCommands
 {
 public:
     static int get(const QStringList& arguments);
-    static int status(const QStringList& arguments);
     static int set(const QStringList& arguments);
     // apply FILE [--dry-run]; diff FILE is apply with dryRun set.
     static int apply(const QStringList& arguments, bool dryRun);

@@ -1,6 +1,7 @@
 #include "DeviceSession.h"
 
 #include "ExitStatus.h"
+#include "InterruptWatcher.h"
 #include "Say.h"
 #include "SecondsOption.h"
 #include <model/OutsideText.h>
@@ -307,6 +308,20 @@ void DeviceSession::leave()
     const bool wasInterrupted = std::exchange(interrupted_, false);
     waitFor([this] { return !connected(); }, 3000);
     interrupted_ = wasInterrupted;
+}
+
+int DeviceSession::runConnected(const std::function<int()>& work)
+{
+    InterruptWatcher interrupts;
+    QObject::connect(&interrupts, &InterruptWatcher::interruptRequested, this, &DeviceSession::interrupt);
+    if (const int status = open())
+        return status;
+    const int status = work();
+    leave();
+    reportFailure();
+    if (interrupts.interrupted())
+        return ExitStatus::success;
+    return status;
 }
 
 bool DeviceSession::waitWhileConnected(int ms)

@@ -66,6 +66,9 @@ public:
     QString takeFailure();
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
+    // Connects, runs work while connected, and ends the configuration cleanly whatever
+    // happened, also on Ctrl-C (which ends with 0); the exit status of open() or work.
+    int runConnected(const std::function<int()>& work);
     // Waits while the connection lasts, for at most ms; false when it ended.
     bool waitWhileConnected(int ms);
 

@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
 #include "RolloutCommand.h"
+#include "StatusCommand.h"
 
 #include <kesp/ToolVersion.h>
 
@@ -57,7 +58,7 @@ int main(int argc, char* argv[])
     if (command == "get")
         return ConfigurationCommands::get(arguments);
     if (command == "status")
-        return ConfigurationCommands::status(arguments);
+        return StatusCommand::run(arguments);
     if (command == "set")
         return ConfigurationCommands::set(arguments);
     if (command == "apply")
