@@ -30,7 +30,7 @@ QMessageBox::StandardButton button(const QString& answer)
 // answered. Reaching "Connecting" means the device was admitted.
 int admissionChild(const QString& firmware, const QString& answer)
 {
-    MainWindow window(WindowRig::freePort());
+    MainWindow window(freeSharedPort());
     window.show();
     MessageBoxAnswerer boxes(button(answer));
     boxes.onBox = [](const QString& title, const QString& text) {

@@ -2,13 +2,13 @@
 
 #include <app/MainWindow.h>
 
+#include "FreePort.h"
 #include "SimulatorProcess.h"
 
 #include <QHostAddress>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 #include <QtTest>
@@ -56,7 +56,7 @@ inline void typeInto(QLineEdit* edit, const QString& text)
 struct WindowRig
 {
     explicit WindowRig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
-        : window(freePort(), deadlines)
+        : window(freeSharedPort(), deadlines)
         , device(QStringList{"--port", QString::number(window.controller().discoveryPort())} + deviceArguments)
     {
         window.show();
@@ -89,19 +89,6 @@ struct WindowRig
 
     // A port free for both UDP and TCP. Port 0 would not do: discovery picks a new
     // free port every time it starts again, and the device serves on one fixed port.
-    static quint16 freePort()
-    {
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            QTcpServer server;
-            if (!server.listen(QHostAddress::LocalHostIPv6, 0))
-                continue;
-            QUdpSocket socket;
-            if (socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
-                return server.serverPort();
-        }
-        return 0;
-    }
-
     MainWindow window;
     SimulatorProcess device;
 };

@@ -80,7 +80,7 @@ void WindowRolloutTest::initTestCase()
 void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
 {
     MessageBoxAnswerer boxes;
-    MainWindow window(WindowRig::freePort());
+    MainWindow window(freeSharedPort());
     window.show();
     const quint16 port = window.controller().discoveryPort();
     const QString report = files.filePath("report-auto.csv");

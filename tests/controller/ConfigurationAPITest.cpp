@@ -17,7 +17,7 @@ class ConfigurationAPITest : public QObject
 private:
     struct Rig : LinkRig<ConfigurationAPI>
     {
-        Rig() : LinkRig({}, nullptr, QString(), quint16(0)) {}
+        Rig() : LinkRig({}, nullptr, QString(), freeSharedPort()) {}
     };
 
 private slots:

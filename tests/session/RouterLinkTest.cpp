@@ -20,7 +20,7 @@ private:
     struct Rig : LinkRig<RouterLink>
     {
         explicit Rig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
-            : LinkRig(std::move(deviceArguments), QString(), quint16(0), deadlines)
+            : LinkRig(std::move(deviceArguments), QString(), freeSharedPort(), deadlines)
         {
         }
     };
@@ -185,7 +185,7 @@ void RouterLinkTest::disconnectWaitsForTheEndOfTheConnection()
 
 void RouterLinkTest::destructionDeliversQueuedRequestAndCloseFrame()
 {
-    auto api = std::make_unique<RouterLink>(QString(), 0);
+    auto api = std::make_unique<RouterLink>(QString(), freeSharedPort());
     SimulatorProcess device({"--port", QString::number(api->discoveryPort())});
     QVERIFY(device.start());
     QVERIFY(connectToAnnouncedDevice(*api));

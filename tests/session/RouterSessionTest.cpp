@@ -5,6 +5,7 @@
 #include <session/RouterSession.h>
 
 #include "EventLoopWatch.h"
+#include "FreePort.h"
 #include "SimulatorProcess.h"
 
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ constexpr std::chrono::milliseconds shortDeadline{1500};
 struct Rig
 {
     explicit Rig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
-        : link({}, 0, deadlines)
+        : link({}, freeSharedPort(), deadlines)
         , session(link)
         , device(QStringList{"--port", QString::number(link.discoveryPort())} + deviceArguments)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FreePort.h"
 #include "SimulatorProcess.h"
 
 #include <session/RouterLink.h>

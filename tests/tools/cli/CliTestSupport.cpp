@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 Run runCli(const QStringList& arguments, int timeoutMs, QByteArray* rawOut)
@@ -30,17 +29,6 @@ Run runCli(const QStringList& arguments, int timeoutMs, QByteArray* rawOut)
     if (rawOut)
         *rawOut = out + err;
     return run;
-}
-
-quint16 freeSharedPort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        QTcpServer server;
-        QUdpSocket socket;
-        if (server.listen(QHostAddress::LocalHostIPv6, 0) && socket.bind(QHostAddress::AnyIPv6, server.serverPort()))
-            return server.serverPort();
-    }
-    return 0;
 }
 
 quint16 freeUdpPort()

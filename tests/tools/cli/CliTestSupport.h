@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FreePort.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -20,8 +22,8 @@ struct Run
 // stderr as bytes. A run that takes longer than timeoutMs is killed ("timed out").
 Run runCli(const QStringList& arguments, int timeoutMs = 30000, QByteArray* rawOut = nullptr);
 
-// A port free for TCP and UDP: the router serves on the port it announces to.
-quint16 freeSharedPort();
+// A port free for UDP, for a discovery that no simulator serves beside (freeSharedPort()
+// gives one for both).
 quint16 freeUdpPort();
 
 // The simulator's arguments to serve on port and announce itself there several times a
