@@ -148,7 +148,7 @@ void MainWindow::rolloutConfigurationRead(const QString& payload)
         }
         const WritePlan plan = rollout_->prepare(configuration_, device);
         if (!plan.isSound()) {
-            row.reason = plan.ruleBreak().text() + QStringLiteral("; nothing was written");
+            row.reason = Rollout::unsoundPlanReason(plan);
             rolloutFinish(row, true,
                           tr("%1 fehlgeschlagen: Der Wert von %2 wird nicht angenommen. %3")
                               .arg(serial, OutsideText::visible(plan.ruleBreak().key()), plan.ruleBreak().sentence()));
@@ -177,7 +177,7 @@ void MainWindow::rolloutConfigurationRead(const QString& payload)
         const QStringList notTaken = Rollout::notTaken(*rolloutWrite_, configuration_);
         if (!notTaken.isEmpty()) {
             RolloutReport::Row row = rolloutRow_;
-            row.reason = QStringLiteral("the router did not take %1").arg(OutsideText::visible(notTaken.join(", ")));
+            row.reason = Rollout::notTakenReason(notTaken);
             rolloutFinish(row, true,
                           tr("%1 fehlgeschlagen: Das Gerät hat %2 nicht übernommen.")
                               .arg(serial, OutsideText::visible(notTaken.join(QStringLiteral(", ")))));

@@ -60,6 +60,16 @@ QString Rollout::notInTableReason()
     return QStringLiteral("not in the units table; not configured");
 }
 
+QString Rollout::unsoundPlanReason(const WritePlan& plan)
+{
+    return plan.ruleBreak().text() + QStringLiteral("; nothing was written");
+}
+
+QString Rollout::notTakenReason(const QStringList& keys)
+{
+    return QStringLiteral("the router did not take %1").arg(OutsideText::visible(keys.join(QStringLiteral(", "))));
+}
+
 QString Rollout::modelMismatchReason(const DeviceIdentity& device) const
 {
     return QStringLiteral("the profile was saved from a %1, this router is a %2")

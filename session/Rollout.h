@@ -47,6 +47,9 @@ public:
     // The report's reasons, in English, with the router's words made visible.
     static QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware);
     static QString notInTableReason();
+    // For a write whose plan breaks a rule, and for keys the router did not take.
+    static QString unsoundPlanReason(const WritePlan& plan);
+    static QString notTakenReason(const QStringList& keys);
     // For a router that does not fit().
     QString modelMismatchReason(const DeviceIdentity& device) const;
     // The profile's values with the router's own row over them.

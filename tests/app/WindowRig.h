@@ -87,8 +87,6 @@ struct WindowRig
         return names;
     }
 
-    // A port free for both UDP and TCP. Port 0 would not do: discovery picks a new
-    // free port every time it starts again, and the device serves on one fixed port.
     MainWindow window;
     SimulatorProcess device;
 };

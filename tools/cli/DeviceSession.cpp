@@ -16,7 +16,6 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-#include <cstdio>
 
 namespace {
 

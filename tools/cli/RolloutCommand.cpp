@@ -61,7 +61,7 @@ RolloutReport::Row configure(DeviceSession& session, const Rollout& rollout, boo
     const WritePlan write =
         rollout.prepare(ConfigurationPayload::parse(before->payload, ConfigurationRules::isKey), device);
     if (!write.isSound())
-        return failed(write.ruleBreak().text() + QString("; nothing was written"));
+        return failed(Rollout::unsoundPlanReason(write));
 
     QString readBack = before->payload;
     if (!write.isEmpty()) {
@@ -79,7 +79,7 @@ RolloutReport::Row configure(DeviceSession& session, const Rollout& rollout, boo
         const QStringList notTaken =
             Rollout::notTaken(write, ConfigurationPayload::parse(after->payload, ConfigurationRules::isKey));
         if (!notTaken.isEmpty())
-            return failed(QString("the router did not take %1").arg(OutsideText::visible(notTaken.join(", "))));
+            return failed(Rollout::notTakenReason(notTaken));
         readBack = std::move(after->payload);
     }
     row.configurationSha256 = RolloutReport::digest(readBack);
