@@ -1,3 +1,3 @@
 #include "AppLog.h"
 
-Q_LOGGING_CATEGORY(kespApp, "kesp.app", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcApp, "kesp.app", QtInfoMsg)

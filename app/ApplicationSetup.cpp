@@ -18,7 +18,7 @@ bool ApplicationSetup::installQtTranslations(QCoreApplication& application, cons
 {
     auto* translator = new QTranslator(&application);
     if (!translator->load(qtCatalogue, directory)) {
-        qCInfo(kespApp, "Qt's German texts (%s.qm) are not in %s; standard buttons and dialogs keep Qt's English texts",
+        qCInfo(lcApp, "Qt's German texts (%s.qm) are not in %s; standard buttons and dialogs keep Qt's English texts",
                qUtf8Printable(qtCatalogue), qUtf8Printable(QDir::toNativeSeparators(directory)));
         delete translator;
         return false;

@@ -2,115 +2,72 @@
 
 #include "AppLog.h"
 
-#include <connect/Protocol.h>
+#include <editor/ConfigurationWidget.h>
 
 #include <QMessageBox>
+#include <QScopedValueRollback>
 
-#include <chrono>
+#include <utility>
 
-// What the window tells the user when the router does not answer or cannot be reached:
-// one message box at a time, never stacked.
+// What the window tells the user when the router does not answer, cannot be reached or
+// does not take a value: one message box at a time, never stacked.
 
-namespace primitive = kesp::connect::primitive;
-
-void MainWindow::onAnswerMissing(std::uint32_t request)
+void MainWindow::onProblem(const LinkProblem& problem, bool repeated)
 {
-    {
-        const QString ended = tr("Die Konfiguration wurde beendet.");
-        const QString again = tr("Prüfen Sie das Kabel zwischen PC und Port 2 des Geräts, warten Sie, bis das Gerät "
-                                 "bereit ist, und drücken Sie dann erneut seine Konfigurationstaste.");
-        // The status read sent with the configuration read has the shorter deadline; a
-        // router that answers neither is still one that did not send its configuration.
-        if (request == primitive::STRQ && awaitingConfiguration)
-            request = primitive::SGRQ;
-        if (request == primitive::FURQ) {
-            // The image left; whether the router took it is unknown, which matters more
-            // than the configuration having ended.
-            uploadFailureTold = true;
-            tellProblem(tr("Das Gerät antwortet nicht"),
-                        tr("Das Gerät antwortet nicht: Es hat das Ergebnis der Firmware-Übertragung nicht gemeldet. "
-                           "Ob es die neue Firmware installiert, ist nicht sicher.\n\nTrennen Sie das Gerät nicht "
-                           "vom Strom. Warten Sie einige Minuten und drücken Sie dann erneut seine "
-                           "Konfigurationstaste: Das Konfigurationstool zeigt die installierte Version."));
-            return;
-        }
-        QString text;
-        switch (request) {
-        case primitive::SGRQ:
-            text = tr("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig gesendet.");
-            break;
-        case primitive::STRQ:
-            text = tr("Das Gerät antwortet nicht: Es hat seinen Status nicht rechtzeitig gemeldet.");
-            break;
-        case primitive::SSCQ:
-            text = tr("Das Gerät antwortet nicht: Es hat das Speichern der Änderungen nicht rechtzeitig bestätigt.");
-            break;
-        default:
-            text = tr("Das Gerät antwortet nicht.");
-            break;
-        }
-        text += ' ' + ended + "\n\n" + again;
-        if (request == primitive::SSCQ)
-            text += ' ' + tr("Prüfen Sie danach, ob die Änderungen übernommen wurden.");
-        tellProblem(tr("Das Gerät antwortet nicht"), text);
-    }
-}
-
-// A failed attempt: the router is tried again at a calm pace while it announces, and
-// the same failure of the same router is told once.
-void MainWindow::onConnectionFailed(RouterLink::LinkProblem problem, bool repeated)
-{
-    using LinkProblem = RouterLink::LinkProblem;
-    if (repeated)
+    // A roll-out tells it on the instruction page, with the router it concerns: twenty
+    // routers must not leave twenty boxes. A refused status read is not worth a word:
+    // the next one comes in two seconds.
+    if (rollout_ || repeated
+        || (problem.kind() == LinkProblem::Kind::Refused && problem.request() == LinkProblem::Request::StatusRead))
         return;
-
-    QString cause;
-    switch (problem) {
-    case LinkProblem::OutdatedTls:
-        cause = tr("Das Gerät verwendet eine veraltete TLS-Verschlüsselung, die das Konfigurationstool aus "
-                   "Sicherheitsgründen nicht mehr annimmt.\n\nDie Firmware des Geräts muss aktualisiert werden; "
-                   "wenden Sie sich dazu an den Support.");
-        break;
-    case LinkProblem::ConnectionRefused:
-        cause = tr("Das Gerät hat die Verbindung abgelehnt.\n\nDrücken Sie erneut die Konfigurationstaste des "
-                   "Geräts. Hilft das nicht, starten Sie das Gerät neu.");
-        break;
-    case LinkProblem::NotReachable:
-        cause = tr("Das Gerät ist nicht erreichbar.\n\nPrüfen Sie das Kabel zwischen PC und Port 2 des Geräts und "
-                   "ob eine Firewall auf dem PC die Verbindung sperrt.");
-        break;
-    case LinkProblem::CertificateRefused:
-        cause = tr("Das Zertifikat des Geräts wurde abgelehnt.\n\nWenden Sie sich an den Support.");
-        break;
-    case LinkProblem::NoAnswer:
-    case LinkProblem::ConnectionFailed:
-        cause = tr("Die Verbindung wurde unerwartet beendet.\n\nDrücken Sie erneut die Konfigurationstaste des "
-                   "Geräts. Hilft das nicht, starten Sie das Gerät neu.");
-        break;
+    if (problem.kind() == LinkProblem::Kind::NoAnswer && problem.request() == LinkProblem::Request::FirmwareResult)
+        uploadFailureTold = true;
+    if (!problem.isFailedAttempt()) {
+        tellProblem(problem.title(), problem.sentence());
+        return;
     }
-    tellProblem(tr("Verbindung fehlgeschlagen"),
+    // A failed attempt: the router is tried again at a calm pace while it announces.
+    tellProblem(problem.title(),
                 tr("Die Verbindung zum KESP Rovured M ist fehlgeschlagen: %1\n\nSolange sich das Gerät meldet, "
                    "versucht das Konfigurationstool es alle %2 Sekunden erneut.")
-                    .arg(cause)
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(session_.retryInterval()).count()),
+                    .arg(problem.sentence())
+                    .arg(std::chrono::duration_cast<std::chrono::seconds>(workflow_.retryInterval()).count()),
                 true);
+}
+
+void MainWindow::onUploadFailed(const QString& refusal)
+{
+    // A message already told more (the router did not report the result), or one is up:
+    // the bare failure would only stack on it.
+    if (std::exchange(uploadFailureTold, false) || problemShown())
+        return;
+    // An image refused before sending says what is wrong with it.
+    QString text = tr("Die Firmware konnte nicht aktualisiert werden.");
+    if (!refusal.isEmpty())
+        text += QLatin1String("\n\n") + refusal + QLatin1Char('\n') + tr("Es wurde nichts an das Gerät gesendet.");
+    const QScopedValueRollback<bool> shown(blockingBoxShown, true);
+    QMessageBox::critical(this, tr("Firmware aktualisieren"), text);
+}
+
+void MainWindow::tellNotTaken(const QStringList& keys)
+{
+    QStringList fields;
+    for (const QString& key : keys)
+        fields << editor->fieldName(key);
+    qCInfo(lcApp).noquote() << "the router did not take" << keys.join(QLatin1Char(' '));
+    tellProblem(tr("Nicht übernommen"),
+                tr("Das Gerät hat diese Werte nicht übernommen: %1.\n\nDas Konfigurationstool zeigt, was das Gerät "
+                   "jetzt gespeichert hat.")
+                    .arg(fields.join(QStringLiteral(", "))));
 }
 
 void MainWindow::tellProblem(const QString& title, const QString& text, bool connectionFailure)
 {
-    // A roll-out tells it on the instruction page, with the router it concerns: twenty
-    // routers must not leave twenty boxes.
-    if (rollout_) {
-        rolloutProblem_ = text;
-        rolloutLast_ = title + QLatin1String(": ") + text;
-        showRolloutProgress();
-        return;
-    }
     if (problemShown()) {
-        qCInfo(kespApp) << "not stacking another message:" << title;
+        qCInfo(lcApp) << "not stacking another message:" << title;
         return;
     }
-    qCInfo(kespApp) << "telling the user:" << title;
+    qCInfo(lcApp) << "telling the user:" << title;
     // Not a blocking box: the link and the window go on underneath, and a retry that
     // succeeds can close it.
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);

@@ -1,86 +1,68 @@
 #include "ConfigurationAPI.h"
 
-#include <session/ConnectionState.h>
+#include <session/FirmwareImageFile.h>
+#include <session/RouterWorkflow.h>
+#include <widgets/FirmwareInstallDialog.h>
+#include <widgets/FirmwareUploadDialog.h>
 
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QProgressDialog>
 
-ConfigurationAPI::ConfigurationAPI(QWidget* dialogParent, const QString& serial, quint16 discoveryPort,
-                                   const AnswerDeadlines& deadlines)
-    : RouterLink(serial, discoveryPort, deadlines)
-    , dialogParent(dialogParent)
+ConfigurationAPI::ConfigurationAPI(RouterWorkflow& workflow, QWidget* dialogParent)
+    : workflow_(workflow)
+    , dialogParent_(dialogParent)
 {
+    connect(&workflow_, &RouterWorkflow::uploadStarted, this, &ConfigurationAPI::onStarted);
+    connect(&workflow_, &RouterWorkflow::uploadFinished, this, &ConfigurationAPI::onFinished);
 }
 
-ConfigurationAPI::~ConfigurationAPI()
-{
-    delete progressDialog.data();
-}
-
-QString ConfigurationAPI::firmwareRefusalText() const
-{
-    const InputFile::Refusal refusal = firmwareFileRefusal();
-    switch (refusal.problem) {
-    case InputFile::Problem::None:
-        return FirmwareImage::describe(firmwareImageProblem());
-    case InputFile::Problem::NotRegularFile:
-        return tr("Die gewählte Datei ist keine gewöhnliche Datei. Wählen Sie die Firmware-Datei selbst.");
-    case InputFile::Problem::TooLarge:
-        return tr("Die gewählte Datei ist zu groß für eine Firmware-Datei.");
-    case InputFile::Problem::CannotOpen:
-    case InputFile::Problem::CannotRead:
-        break;
-    }
-    return tr("Die gewählte Datei kann nicht gelesen werden.");
-}
+ConfigurationAPI::~ConfigurationAPI() = default;
 
 void ConfigurationAPI::updateFirmware()
 {
-    Started started = [this] {
-        if (!progressDialog) {
-            progressDialog = new QProgressDialog(dialogParent);
-            progressDialog->setWindowModality(Qt::ApplicationModal);
-            progressDialog->setMinimumWidth(400);
-            progressDialog->setRange(0, 0);
-            progressDialog->setWindowTitle(tr("Firmware aktualisieren"));
-            progressDialog->setCancelButton(nullptr);
-        }
-        progressDialog->setLabelText(tr("Lade Firmware auf das KESP Rovured..."));
-        progressDialog->show();
-    };
-    Finished finished = [this](bool ok) {
-        if (progressDialog) {
-            progressDialog->hide();
-            delete progressDialog.data();
-        }
-        if (ok) {
-            QMessageBox::information(dialogParent, tr("Firmware aktualisieren"),
-                                     tr("Die Firmware wurde erfolgreich auf das KESP Rovured M übertragen.\n"
-                                        "Das Gerät installiert das Update und startet danach neu.\n\n"
-                                        "Stromzufuhr während des Vorgangs nicht Trennen!"));
-            return;
-        }
-        const QString refusal = firmwareRefusalText();
-        QMessageBox::critical(dialogParent, tr("Firmware aktualisieren"),
-                              refusal.isEmpty() ? tr("Die Firmware konnte nicht aktualisiert werden.")
-                                                : tr("Die Firmware konnte nicht aktualisiert werden.")
-                                                      + QLatin1String("\n\n") + refusal);
-    };
-    updateFirmware(std::move(started), std::move(finished));
-}
-
-void ConfigurationAPI::updateFirmware(Started started, Finished finished)
-{
     // The button that leads here lives on the editor page, which shows only while
     // connected; should the link end first, nothing is read and nothing sent.
-    if (state() != QLatin1String(ConnectionState::connected)) {
-        finished(false);
+    if (workflow_.state() != RouterWorkflow::State::Ready)
         return;
-    }
     const QString fileName = QFileDialog::getOpenFileName(nullptr, tr("Firmware-Datei wählen"), QString(),
                                                           tr("KESP Rovured Firmware-Dateien (*.qzw)"));
     if (fileName.isEmpty())
         return;
-    uploadFirmware(fileName, std::move(started), std::move(finished));
+    uploadFirmware(fileName);
+}
+
+void ConfigurationAPI::uploadFirmware(const QString& fileName)
+{
+    uploading_ = true;
+    workflow_.uploadFirmware(fileName);
+}
+
+void ConfigurationAPI::onStarted()
+{
+    if (!uploading_)
+        return;
+    if (!uploadDialog_) {
+        uploadDialog_ = new FirmwareUploadDialog(dialogParent_);
+        connect(&workflow_, &RouterWorkflow::uploadProgress, uploadDialog_, &FirmwareUploadDialog::setProgress);
+    }
+    uploadDialog_->setWindowModality(Qt::WindowModal);
+    uploadDialog_->open();
+}
+
+// Also called with false when the connection ends before the router answered, so the
+// upload dialog, which the user cannot close, never stays behind.
+void ConfigurationAPI::onFinished(bool ok)
+{
+    if (!std::exchange(uploading_, false))
+        return;
+    if (uploadDialog_)
+        uploadDialog_->done(0);
+    if (!ok) {
+        const auto& refused = workflow_.refusedImage();
+        emit uploadFailed(refused ? refused->refusalSentence() : QString());
+        return;
+    }
+    if (!installDialog_)
+        installDialog_ = new FirmwareInstallDialog(installSeconds, dialogParent_);
+    installDialog_->setWindowModality(Qt::WindowModal);
+    installDialog_->open();
 }

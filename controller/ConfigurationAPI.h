@@ -1,39 +1,48 @@
 #pragma once
 
-#include <session/AnswerDeadlines.h>
-#include <session/RouterLink.h>
-
+#include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QProgressDialog;
+class FirmwareInstallDialog;
+class FirmwareUploadDialog;
 class QWidget;
+class RouterWorkflow;
 
-// The one object between the device link and the window: the link (RouterLink) with
-// the dialogs of the firmware update on top. Everything runs on the GUI thread.
-class ConfigurationAPI : public RouterLink
+// The firmware update as the window offers it, over the router workflow: the choice of
+// the image file, the dialog that shows it leaving, and the one that counts down while
+// the router installs it. What went wrong is said by the window (uploadFailed), which
+// decides whether a message of its own already says more.
+class ConfigurationAPI : public QObject
 {
     Q_OBJECT
 
 public:
-    // The program passes nothing but the dialog parent. A serial number limits the
-    // reported devices to that one; tests listen on another port (0 picks a free one)
-    // and shorten the deadlines.
-    explicit ConfigurationAPI(QWidget* dialogParent = nullptr, const QString& serial = {},
-                              quint16 discoveryPort = kesp::connect::devicePort,
-                              const AnswerDeadlines& deadlines = {});
+    // The router restarts after taking an image; the install dialog counts this long.
+    static constexpr int installSeconds = 125;
+
+    ConfigurationAPI(RouterWorkflow& workflow, QWidget* dialogParent);
     ~ConfigurationAPI() override;
 
-    // Lets the user choose an image and uploads it, with a busy dialog and message boxes.
+    // Lets the user choose an image, then uploads it with the dialogs.
     Q_INVOKABLE void updateFirmware();
-    // Lets the user choose an image file, then uploadFirmware.
-    void updateFirmware(Started started, Finished finished);
+    // Uploads the image with the dialogs, as updateFirmware() does once the user has
+    // chosen the file.
+    void uploadFirmware(const QString& fileName);
 
-    // Why the last upload failed before anything was sent, in the user's words (German);
-    // empty when the file was read and its image sound.
-    QString firmwareRefusalText() const;
+signals:
+    // The upload failed: the router refused the image or the connection ended first, or
+    // the file was not sent at all; refusal then says why, in German.
+    void uploadFailed(const QString& refusal);
 
 private:
-    QWidget* dialogParent;
-    QPointer<QProgressDialog> progressDialog;
+    void onStarted();
+    void onFinished(bool ok);
+
+    RouterWorkflow& workflow_;
+    QWidget* dialogParent_;
+    QPointer<FirmwareUploadDialog> uploadDialog_;
+    QPointer<FirmwareInstallDialog> installDialog_;
+    // An upload of ours is under way: the workflow's reports concern it.
+    bool uploading_ = false;
 };

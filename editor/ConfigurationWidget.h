@@ -1,7 +1,9 @@
 #pragma once
 
+#include "editor/ConfigurationBindings.h"
 #include "model/ConfigurationMap.h"
 #include "model/RuleBreak.h"
+#include "model/WritePlan.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,7 +32,9 @@ class SignalChartWidget;
 // The editor keeps no copy of the configuration and does not decide whether anything
 // changed. It says mightHaveChanges() whenever a field may have changed; its owner
 // collects the fields, compares them with the map it loaded and answers through
-// setHasChanges(), which enables "Anwenden" and "Änderungen verwerfen".
+// setHasChanges(), which enables "Anwenden" and "Änderungen verwerfen". Collecting
+// prepares the write the form asks for (writePlan()), which also says why the form
+// may not be written.
 class ConfigurationWidget : public QWidget
 {
     Q_OBJECT
@@ -53,6 +57,12 @@ public:
     // device. Changes no field.
     ConfigurationMap collectConfiguration(const ConfigurationMap& loadedConfiguration,
                                           bool& configIsValid) const;
+    // The write the form asked for when it was last collected: its pairs, or the first
+    // rule it breaks.
+    const WritePlan& writePlan() const { return plan; }
+    // The field that shows the key, as the user reads it: "„IP Adresse“ auf der Seite
+    // „LAN“"; the key itself for one no field shows.
+    QString fieldName(const QString& key) const;
     // Shows one status answer and adds its signal reading to the chart. Warns once when
     // the modem starts reporting a wrong PIN and then clears the PIN from the form.
     void updateStatus(const ConfigurationMap& status);
@@ -79,9 +89,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private slots:
-    void setHasNoChanges_();
+    void setHasNoChanges();
 
 private:
+    // The pages (ConfigurationWidgetPages.cpp).
     QWidget* createMobilePage();
     QWidget* createPort1Page();
     QWidget* createLanPage();
@@ -89,8 +100,10 @@ private:
     QWidget* createZepaPage();
     QWidget* createSecurityPage();
     QWidget* createAdvancedPage();
-    void connectFieldRules();
+    void bindFields();
 
+    // The rules between the fields (ConfigurationWidgetRules.cpp).
+    void connectFieldRules();
     void onStandbyToggled(bool checked);
     void onPinEnabledToggled(bool checked);
     void recolorPinField();
@@ -99,18 +112,21 @@ private:
     void onWanDhcpToggled(bool checked);
     void setWanAddressFieldsEnabled(bool enabled);
     void recolorWifiKey();
+
     void showPinWarning();
-    // The field that shows the key; for the DNS list the one of its two that is wrong.
-    QWidget* fieldOf(const QString& key) const;
+    void onPinWarningClosed();
+    // The field's row label and its page's name.
+    QString labelOf(const QWidget* field) const;
+    QString pageOf(const QWidget* field) const;
     QString invalidFieldText(const RuleBreak& broken) const;
     // Marks the field of the rule broken; the one marked before goes back to normal.
     void markField(QWidget* field);
-    void onPinWarningClosed();
 
     QListWidget* pageSelector = nullptr;
     QStackedWidget* pageStack = nullptr;
     QWidget* mobilePage = nullptr;
     QWidget* wifiPage = nullptr;
+    ConfigurationBindings bindings;
 
     QLabel* mobileStatus = nullptr;
     QLabel* signalStrength = nullptr;
@@ -156,7 +172,9 @@ private:
     QLabel* firmwareLabel = nullptr;
     // The connected router's firmware, for the rules that depend on it.
     QString firmwareRevision;
-    // The first rule the form broke when it was last collected; what the Apply tooltip names.
+    // The write the form asked for when last collected, and the first rule it broke:
+    // what the Apply tooltip names.
+    mutable WritePlan plan;
     mutable RuleBreak lastRuleBreak;
     QPointer<QWidget> markedField;
 

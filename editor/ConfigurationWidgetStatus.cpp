@@ -1,7 +1,7 @@
 #include "editor/ConfigurationWidget.h"
 
 #include "model/StatusTexts.h"
-#include "editor/ConfigurationWidget_p.h"
+#include "editor/EditorLog.h"
 #include "widgets/AlignmentView.h"
 #include "widgets/SignalChartWidget.h"
 

@@ -230,7 +230,7 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::load(const QString
     case InputFile::Problem::NotRegularFile:
         return refuse(refusal, Problem::NotRegularFile, fileName, reading.detail);
     case InputFile::Problem::TooLarge:
-        return refuse(refusal, Problem::TooLarge, fileName, InputFile::describe(reading));
+        return refuse(refusal, Problem::TooLarge, fileName, InputFile::text(reading));
     case InputFile::Problem::CannotOpen:
     case InputFile::Problem::CannotRead:
         break;
@@ -247,7 +247,7 @@ bool ConfigurationFile::holdsSecrets(const Contents& contents)
     return false;
 }
 
-QString ConfigurationFile::describe(const Refusal& refusal)
+QString ConfigurationFile::text(const Refusal& refusal)
 {
     const QString subject = OutsideText::visible(refusal.subject);
     const QString detail = OutsideText::visible(refusal.detail);
@@ -283,6 +283,47 @@ QString ConfigurationFile::describe(const Refusal& refusal)
         return QStringLiteral("%1: %2, never taken from a file").arg(subject, detail);
     case Problem::InvalidValue:
         return QStringLiteral("%1: %2").arg(subject, detail);
+    }
+    return {};
+}
+
+QString ConfigurationFile::sentence(const Refusal& refusal)
+{
+    // The file's own words (a key, a version) are shown as text, never as controls.
+    const QString subject = OutsideText::visible(refusal.subject);
+    switch (refusal.problem) {
+    case Problem::None:
+        return {};
+    case Problem::CannotRead:
+        return tr("Die Datei konnte nicht gelesen werden.");
+    case Problem::NotRegularFile:
+        return tr("Das ist keine gewöhnliche Datei, sondern zum Beispiel ein Ordner, eine Pipe oder ein Gerät.");
+    case Problem::TooLarge:
+        return tr("Die Datei ist zu groß für eine Konfigurationsdatei (mehr als %1 MiB).")
+            .arg(largestFile / (1024 * 1024));
+    case Problem::CannotWrite:
+        return tr("Die Datei kann nicht geschrieben werden.");
+    case Problem::SymbolicLink:
+        return tr("Unter diesem Namen steht eine symbolische Verknüpfung. Sie bleibt, wie sie ist; wählen Sie "
+                  "die Datei selbst oder einen anderen Namen.");
+    case Problem::NotJson:
+    case Problem::OtherFormat:
+        return tr("Die Datei ist keine Konfigurationsdatei des KESP Rovured Konfigurationstools.");
+    case Problem::NewerFormat:
+        return tr("Die Datei wurde von einer neueren Version des Konfigurationstools gespeichert "
+                  "(Format %1).")
+            .arg(subject);
+    case Problem::Malformed:
+        return tr("Die Datei ist beschädigt (%1).").arg(subject);
+    case Problem::DuplicateKey:
+        return tr("Die Datei enthält den Schlüssel %1 mehrfach; welcher Wert gemeint ist, ist nicht klar.")
+            .arg(subject);
+    case Problem::UnknownKey:
+        return tr("Die Datei enthält den unbekannten Schlüssel %1.").arg(subject);
+    case Problem::NotSetByUser:
+        return tr("Die Datei enthält den Schlüssel %1, der nicht aus einer Datei übernommen wird.").arg(subject);
+    case Problem::InvalidValue:
+        return tr("Der Wert von %1 ist ungültig.").arg(subject) + QLatin1Char(' ') + refusal.ruleBreak.sentence();
     }
     return {};
 }

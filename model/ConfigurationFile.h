@@ -4,6 +4,7 @@
 #include "model/RuleBreak.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -30,6 +31,8 @@
 // refused file is used. Writing never goes through a symbolic link (OutputFile).
 class ConfigurationFile
 {
+    Q_DECLARE_TR_FUNCTIONS(ConfigurationFile)
+
 public:
     static constexpr char formatName[] = "kesp-rovured-configuration";
     static constexpr int formatVersion = 1;
@@ -99,7 +102,9 @@ public:
     // Whether the contents hold any of the secrets.
     static bool holdsSecrets(const Contents& contents);
 
-    // The refusal in English, for the command-line tool; what came from the file is
-    // shown escaped (OutsideText).
-    static QString describe(const Refusal& refusal);
+    // The refusal in English for the command-line tool and the logs (text()), and in
+    // German for the window (sentence()); what came from the file is shown escaped
+    // (OutsideText).
+    static QString text(const Refusal& refusal);
+    static QString sentence(const Refusal& refusal);
 };

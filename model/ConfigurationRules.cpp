@@ -279,22 +279,29 @@ ConfigurationMap ConfigurationRules::derived(const ConfigurationMap& change, con
 
 RuleBreak ConfigurationRules::checkValue(const QString& key, const QString& value)
 {
-    return checkPairs({{key, value}}, {}, {}, false);
+    const ConfigurationMap change{{key, value}};
+    return checkPairs(change, {}, {}, derived(change, {}), false);
 }
 
 RuleBreak ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                           const QString& firmwareRevision)
 {
-    return checkPairs(change, current, firmwareRevision, true);
+    return checkPairs(change, current, firmwareRevision, derived(change, current), true);
+}
+
+RuleBreak ConfigurationRules::checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
+                                          const QString& firmwareRevision, const ConfigurationMap& follows)
+{
+    return checkPairs(change, current, firmwareRevision, follows, true);
 }
 
 RuleBreak ConfigurationRules::checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
-                                         const QString& firmwareRevision, bool whole)
+                                         const QString& firmwareRevision, const ConfigurationMap& follows,
+                                         bool whole)
 {
     ConfigurationMap resulting = current;
     for (auto it = change.cbegin(); it != change.cend(); ++it)
         resulting.insert(it.key(), it.value());
-    const ConfigurationMap follows = derived(change, current);
 
     for (auto it = change.cbegin(); it != change.cend(); ++it) {
         const QString& key = it.key();

@@ -102,6 +102,10 @@ public:
     // broken rule.
     static RuleBreak checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
                                const QString& firmwareRevision = {});
+    // The same for a change whose keys that follow are known already (derived(), which a
+    // write plan computes once).
+    static RuleBreak checkChange(const ConfigurationMap& change, const ConfigurationMap& current,
+                                 const QString& firmwareRevision, const ConfigurationMap& follows);
     // What can be judged of one pair without the router's configuration: the key, a
     // control character, the value's kind. A pair that passes may still break a rule
     // that depends on the rest (checkChange).
@@ -109,5 +113,5 @@ public:
 
 private:
     static RuleBreak checkPairs(const ConfigurationMap& change, const ConfigurationMap& current,
-                              const QString& firmwareRevision, bool whole);
+                                const QString& firmwareRevision, const ConfigurationMap& follows, bool whole);
 };

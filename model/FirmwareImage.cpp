@@ -49,9 +49,28 @@ FirmwareImage::FirmwareImage(const QByteArray& bytes)
         problem_ = Problem::DamagedData;
 }
 
-QString FirmwareImage::describe(Problem problem)
+QString FirmwareImage::text(qint64 fileSize) const
 {
-    switch (problem) {
+    switch (problem_) {
+    case Problem::None:
+        return {};
+    case Problem::NotAnImage:
+        return QStringLiteral("not a firmware image: it does not begin with the image header");
+    case Problem::DamagedHeader:
+        return QStringLiteral("damaged image: the header checksum does not match");
+    case Problem::WrongLength:
+        return QStringLiteral("damaged image: the header announces %1 bytes of data, the file holds %2")
+            .arg(dataSize_)
+            .arg((fileSize < 0 ? size_ : fileSize) - headerSize);
+    case Problem::DamagedData:
+        return QStringLiteral("damaged image: the data checksum does not match");
+    }
+    return {};
+}
+
+QString FirmwareImage::sentence() const
+{
+    switch (problem_) {
     case Problem::None:
         return {};
     case Problem::NotAnImage:

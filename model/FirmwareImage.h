@@ -24,9 +24,11 @@ public:
 
     bool isValid() const { return problem_ == Problem::None; }
     Problem problem() const { return problem_; }
-    // What is wrong, in the user's words (German); empty for a usable image.
-    QString problemText() const { return describe(problem_); }
-    static QString describe(Problem problem);
+    // What is wrong, in English for kesp-cli and the logs (text()) and in German for the
+    // window (sentence()); empty for a usable image.
+    // fileSize: the whole file's, for an image checked by its header alone.
+    QString text(qint64 fileSize = -1) const;
+    QString sentence() const;
 
     // From the header; meaningful once the header checksum matched.
     QString name() const { return name_; }

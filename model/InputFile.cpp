@@ -118,7 +118,7 @@ std::optional<QByteArray> InputFile::read(const QString& fileName, qint64 limit,
 #endif
 }
 
-QString InputFile::describe(const Refusal& refusal)
+QString InputFile::text(const Refusal& refusal)
 {
     switch (refusal.problem) {
     case Problem::None:

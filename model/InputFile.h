@@ -36,5 +36,5 @@ public:
     static bool open(const QString& fileName, QFile& file, Refusal& refusal);
 
     // The refusal in English, for the command-line tool, without the file's name.
-    static QString describe(const Refusal& refusal);
+    static QString text(const Refusal& refusal);
 };

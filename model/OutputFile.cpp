@@ -88,7 +88,7 @@ bool OutputFile::write(const QString& fileName, const QByteArray& bytes, bool ow
 #endif
 }
 
-QString OutputFile::describe(const QString& fileName, const Refusal& refusal)
+QString OutputFile::text(const QString& fileName, const Refusal& refusal)
 {
     const QString name = OutsideText::visible(fileName);
     switch (refusal.problem) {

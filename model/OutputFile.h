@@ -32,5 +32,5 @@ public:
     static bool write(const QString& fileName, const QByteArray& bytes, bool ownerOnly, Refusal& refusal);
 
     // The refusal in English, for the command-line tool, with the file's name.
-    static QString describe(const QString& fileName, const Refusal& refusal);
+    static QString text(const QString& fileName, const Refusal& refusal);
 };

@@ -38,14 +38,57 @@ QString RolloutReport::resultName(Result result)
     return {};
 }
 
-bool RolloutReport::open(const QString& fileName, QString& why)
+QString RolloutReport::text(const Refusal& refusal)
 {
+    using Problem = Refusal::Problem;
+    const QString name = OutsideText::visible(refusal.fileName);
+    switch (refusal.problem) {
+    case Problem::None:
+        return {};
+    case Problem::SymbolicLink:
+        return OutputFile::text(refusal.fileName, {OutputFile::Problem::SymbolicLink, {}});
+    case Problem::CannotRead:
+        return name + QStringLiteral(": ") + refusal.detail;
+    case Problem::NotAReport:
+        return QStringLiteral("%1 is not a roll-out report; give a new file or a report of an earlier roll-out")
+            .arg(name);
+    case Problem::CannotWrite:
+        return OutputFile::text(refusal.fileName, {OutputFile::Problem::CannotWrite, refusal.detail});
+    }
+    return {};
+}
+
+QString RolloutReport::sentence(const Refusal& refusal)
+{
+    using Problem = Refusal::Problem;
+    const QString name = OutsideText::visible(refusal.fileName);
+    switch (refusal.problem) {
+    case Problem::None:
+        return {};
+    case Problem::SymbolicLink:
+        return tr("%1 ist eine symbolische Verknüpfung; wählen Sie die Datei selbst.").arg(name);
+    case Problem::CannotRead:
+        return tr("%1 kann nicht gelesen werden.").arg(name);
+    case Problem::NotAReport:
+        return tr("%1 ist kein Bericht einer Serienkonfiguration; wählen Sie eine neue Datei oder den Bericht "
+                  "einer früheren.")
+            .arg(name);
+    case Problem::CannotWrite:
+        return tr("%1 kann nicht geschrieben werden.").arg(name);
+    }
+    return {};
+}
+
+bool RolloutReport::open(const QString& fileName, Refusal& refusal)
+{
+    using Problem = Refusal::Problem;
     fileName_ = fileName;
     done_.clear();
     rowsRead_ = 0;
+    refusal = {Problem::None, fileName, {}};
     const QFileInfo info(fileName);
     if (info.isSymLink()) {
-        why = OutputFile::describe(fileName, {OutputFile::Problem::SymbolicLink, {}});
+        refusal.problem = Problem::SymbolicLink;
         return false;
     }
     const QString header = CsvTable::record(columns());
@@ -56,14 +99,14 @@ bool RolloutReport::open(const QString& fileName, QString& why)
     InputFile::Refusal reading;
     const auto bytes = InputFile::read(fileName, ConfigurationFile::largestFile, reading);
     if (!bytes) {
-        why = OutsideText::visible(fileName) + QStringLiteral(": ") + InputFile::describe(reading);
+        refusal.problem = Problem::CannotRead;
+        refusal.detail = InputFile::text(reading);
         return false;
     }
     CsvTable::Problem problem;
     const auto records = CsvTable::parse(QString::fromUtf8(*bytes), QLatin1Char(','), problem);
     if (!records || records->empty() || records->front() != columns()) {
-        why = QStringLiteral("%1 is not a roll-out report; give a new file or a report of an earlier roll-out")
-                  .arg(OutsideText::visible(fileName));
+        refusal.problem = Problem::NotAReport;
         return false;
     }
     const int serialColumn = int(columns().indexOf(QStringLiteral("serialNumber")));
@@ -91,7 +134,7 @@ bool RolloutReport::isDone(const QString& serialNumber) const
     return done_.contains(OutsideText::visible(serialNumber));
 }
 
-bool RolloutReport::append(const Row& row, QString& why)
+bool RolloutReport::append(const Row& row, Refusal& refusal)
 {
     // Whatever the router said of itself is shown as text, never as control characters.
     const QByteArray line = CsvTable::record({
@@ -105,11 +148,14 @@ bool RolloutReport::append(const Row& row, QString& why)
         OutsideText::visible(row.rssi),
         row.configurationSha256,
     }).toUtf8();
-    OutputFile::Refusal refusal;
-    if (!OutputFile::write(fileName_, contents_ + line, false, refusal)) {
-        why = OutputFile::describe(fileName_, refusal);
+    OutputFile::Refusal writing;
+    if (!OutputFile::write(fileName_, contents_ + line, false, writing)) {
+        refusal = {writing.problem == OutputFile::Problem::SymbolicLink ? Refusal::Problem::SymbolicLink
+                                                                        : Refusal::Problem::CannotWrite,
+                   fileName_, writing.detail};
         return false;
     }
+    refusal = {};
     contents_ += line;
     if (row.result == Result::Configured || row.result == Result::Unchanged)
         done_.insert(OutsideText::visible(row.serialNumber));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -17,6 +18,8 @@
 // and a digest of the configuration read back with the secrets left out.
 class RolloutReport
 {
+    Q_DECLARE_TR_FUNCTIONS(RolloutReport)
+
 public:
     enum class Result { Configured, Unchanged, Refused, Failed, Skipped };
 
@@ -33,18 +36,30 @@ public:
         QString configurationSha256;
     };
 
+    // Why a report cannot be read or written.
+    struct Refusal
+    {
+        enum class Problem { None, SymbolicLink, CannotRead, NotAReport, CannotWrite };
+        Problem problem = Problem::None;
+        QString fileName;
+        // CannotRead, CannotWrite: the reason in English.
+        QString detail;
+    };
+    // In English for kesp-cli (text()) and in German for the window (sentence()).
+    static QString text(const Refusal& refusal);
+    static QString sentence(const Refusal& refusal);
+
     static const QStringList& columns();
     static QString resultName(Result result);
 
-    // Reads the report when it exists (it must be one of these), or readies a new one;
-    // false with the reason in English.
-    bool open(const QString& fileName, QString& why);
+    // Reads the report when it exists (it must be one of these), or readies a new one.
+    bool open(const QString& fileName, Refusal& refusal);
     // Whether an earlier row names the router as configured or unchanged.
     bool isDone(const QString& serialNumber) const;
     int rowsRead() const { return rowsRead_; }
 
-    // Adds the row and writes the file; false with the reason in English.
-    bool append(const Row& row, QString& why);
+    // Adds the row and writes the file.
+    bool append(const Row& row, Refusal& refusal);
 
     // SHA-256 (hex) of a configuration as the router sent it, the secrets left out: its
     // pairs in ascending key order, each "key=value" and a line feed, in UTF-8. kesp-cli

@@ -2,6 +2,19 @@
 
 #include <QStringList>
 
+namespace {
+
+using Language = StatusTexts::Language;
+
+// The German words are the window's own (translated there when it speaks another
+// language); the English ones are kesp-cli's.
+QString in(Language language, const char* english, const QString& german)
+{
+    return language == Language::English ? QString::fromLatin1(english) : german;
+}
+
+} // namespace
+
 bool StatusTexts::isStatusKey(QStringView key)
 {
     namespace Keys = StatusKeys;
@@ -32,51 +45,52 @@ int StatusTexts::modemState(const ConfigurationMap& status)
     return number(status, StatusKeys::mobileModemState);
 }
 
-QString StatusTexts::modemStateText(int state, bool link, bool enabled)
+QString StatusTexts::modemStateText(int state, bool link, bool enabled, Language language)
 {
     switch (state) {
     case 1:
-        return tr("Modem initialisieren.");
+        return in(language, "initialising the modem", tr("Modem initialisieren."));
     case 0:
         // A missing state also lands here, so the link decides before anything else.
         if (link)
-            return tr("Verbunden");
+            return in(language, "connected", tr("Verbunden"));
         if (enabled)
-            return tr("Verbindet...");
-        return tr("Bereitschaftmodus");
+            return in(language, "connecting...", tr("Verbindet..."));
+        return in(language, "standby", tr("Bereitschaftmodus"));
     case -1:
-        return tr("Interner Modem-Fehler.");
+        return in(language, "internal modem error", tr("Interner Modem-Fehler."));
     case -2:
-        return tr("PIN fehlt.");
+        return in(language, "PIN missing", tr("PIN fehlt."));
     case -3:
-        return tr("SIM-Karte gesperrt - SIM muss manuell entsperrt werden.");
+        return in(language, "SIM card locked; it must be unlocked by hand",
+                  tr("SIM-Karte gesperrt - SIM muss manuell entsperrt werden."));
     case -4:
-        return tr("SIM Karte nicht eingelegt.");
+        return in(language, "no SIM card inserted", tr("SIM Karte nicht eingelegt."));
     case -5:
-        return tr("SMS Funktion nicht bereit.");
+        return in(language, "SMS function not ready", tr("SMS Funktion nicht bereit."));
     case -6:
-        return tr("Kein Netzempfang.");
+        return in(language, "no network reception", tr("Kein Netzempfang."));
     case -7:
-        return tr("Kein Provider.");
+        return in(language, "no provider", tr("Kein Provider."));
     case wrongPinState:
-        return tr("PIN ist inkorrekt.");
+        return in(language, "the PIN is wrong", tr("PIN ist inkorrekt."));
     default:
-        return tr("Unbekannter Modem-Fehler.");
+        return in(language, "unknown modem error", tr("Unbekannter Modem-Fehler."));
     }
 }
 
-QString StatusTexts::linkText(bool link)
+QString StatusTexts::linkText(bool link, Language language)
 {
-    return link ? tr("Verbunden") : tr("Nicht Verbunden");
+    return link ? in(language, "connected", tr("Verbunden")) : in(language, "not connected", tr("Nicht Verbunden"));
 }
 
-QString StatusTexts::tunnelText(bool link, bool enabled)
+QString StatusTexts::tunnelText(bool link, bool enabled, Language language)
 {
     if (link)
-        return tr("Verbunden");
+        return in(language, "connected", tr("Verbunden"));
     if (enabled)
-        return tr("Verbindet...");
-    return tr("Aus");
+        return in(language, "connecting...", tr("Verbindet..."));
+    return in(language, "off", tr("Aus"));
 }
 
 QString StatusTexts::signalStrength(const ConfigurationMap& status)
@@ -95,26 +109,25 @@ std::optional<int> StatusTexts::signalReading(const ConfigurationMap& status)
     return value;
 }
 
-QString StatusTexts::mobileStatus(const ConfigurationMap& status)
+QString StatusTexts::mobileStatus(const ConfigurationMap& status, Language language)
 {
     return modemStateText(modemState(status), isTrue(status, StatusKeys::mobileLink),
-                          isTrue(status, StatusKeys::mobileEnabled));
+                          isTrue(status, StatusKeys::mobileEnabled), language);
 }
 
-QString StatusTexts::port1Status(const ConfigurationMap& status)
+QString StatusTexts::port1Status(const ConfigurationMap& status, Language language)
 {
-    return linkText(isTrue(status, StatusKeys::port1Link));
+    return linkText(isTrue(status, StatusKeys::port1Link), language);
 }
 
-QString StatusTexts::port2Status(const ConfigurationMap& status)
+QString StatusTexts::port2Status(const ConfigurationMap& status, Language language)
 {
-    return linkText(isTrue(status, StatusKeys::port2Link));
+    return linkText(isTrue(status, StatusKeys::port2Link), language);
 }
 
-QString StatusTexts::remoteAccessStatus(const ConfigurationMap& status)
+QString StatusTexts::remoteAccessStatus(const ConfigurationMap& status, Language language)
 {
-    return tunnelText(isTrue(status, StatusKeys::tunnelLink),
-                      isTrue(status, StatusKeys::tunnelEnabled));
+    return tunnelText(isTrue(status, StatusKeys::tunnelLink), isTrue(status, StatusKeys::tunnelEnabled), language);
 }
 
 StatusTexts::Lease StatusTexts::port1Lease(const ConfigurationMap& status)
@@ -131,21 +144,21 @@ StatusTexts::Lease StatusTexts::port1Lease(const ConfigurationMap& status)
     return lease;
 }
 
-QVector<StatusTexts::Line> StatusTexts::lines(const ConfigurationMap& status)
+QVector<StatusTexts::Line> StatusTexts::lines(const ConfigurationMap& status, Language language)
 {
     const Lease lease = port1Lease(status);
     QString dns = lease.primaryDns;
     if (!lease.secondaryDns.isEmpty())
         dns += QLatin1Char(' ') + lease.secondaryDns;
     return {
-        {tr("Mobile Status"), mobileStatus(status)},
-        {tr("Signalstärke"), signalStrength(status)},
-        {tr("Port 1 Status"), port1Status(status)},
-        {tr("Port 1 IP Adresse"), lease.address},
-        {tr("Port 1 Netzwerkmaske"), lease.netmask},
-        {tr("Port 1 Gateway"), lease.gateway},
-        {tr("Port 1 DNS Server"), dns},
-        {tr("Port 2 Status"), port2Status(status)},
-        {tr("ZEPA Status"), remoteAccessStatus(status)},
+        {in(language, "Mobile status", tr("Mobile Status")), mobileStatus(status, language)},
+        {in(language, "Signal strength", tr("Signalstärke")), signalStrength(status)},
+        {in(language, "Port 1 status", tr("Port 1 Status")), port1Status(status, language)},
+        {in(language, "Port 1 IP address", tr("Port 1 IP Adresse")), lease.address},
+        {in(language, "Port 1 netmask", tr("Port 1 Netzwerkmaske")), lease.netmask},
+        {in(language, "Port 1 gateway", tr("Port 1 Gateway")), lease.gateway},
+        {in(language, "Port 1 DNS servers", tr("Port 1 DNS Server")), dns},
+        {in(language, "Port 2 status", tr("Port 2 Status")), port2Status(status, language)},
+        {in(language, "ZEPA status", tr("ZEPA Status")), remoteAccessStatus(status, language)},
     };
 }

@@ -24,8 +24,10 @@ inline constexpr char tunnelLink[] = "interface.tap_kesp.link";
 inline constexpr char tunnelEnabled[] = "interface.tap_kesp.enabled";
 } // namespace StatusKeys
 
-// Turns the device's status map into the words the user reads. Pure functions without
-// widgets, so that the editor's labels and the command-line tool say the same thing.
+// Turns the device's status map into the words the user reads: German for the window
+// (and kesp-cli status --json, whose keys scripts already read), English for kesp-cli.
+// Pure functions without widgets, so that the editor's labels and the command-line tool
+// say the same thing.
 //
 // Every key reads as the empty text when absent; numbers that do not parse count as 0
 // and only the exact text "true" counts as true, so a partial or garbled status never
@@ -35,6 +37,8 @@ class StatusTexts
     Q_DECLARE_TR_FUNCTIONS(StatusTexts)
 
 public:
+    enum class Language { German, English };
+
     // The modem reports this state when the SIM refused the configured PIN.
     static constexpr int wrongPinState = -8;
     // At or below this the modem has no usable signal reading.
@@ -64,9 +68,9 @@ public:
     static bool isTrue(const ConfigurationMap& status, const QString& key);
 
     static int modemState(const ConfigurationMap& status);
-    static QString modemStateText(int state, bool link, bool enabled);
-    static QString linkText(bool link);
-    static QString tunnelText(bool link, bool enabled);
+    static QString modemStateText(int state, bool link, bool enabled, Language language = Language::German);
+    static QString linkText(bool link, Language language = Language::German);
+    static QString tunnelText(bool link, bool enabled, Language language = Language::German);
 
     // "-" without a reading, otherwise the reading as received followed by " dBm".
     static QString signalStrength(const ConfigurationMap& status);
@@ -74,12 +78,12 @@ public:
     // (noSignalRssi or below) and nothing when the value is missing or not a number,
     // where the label's rule would read 0 dBm, a strength no modem reports.
     static std::optional<int> signalReading(const ConfigurationMap& status);
-    static QString mobileStatus(const ConfigurationMap& status);
-    static QString port1Status(const ConfigurationMap& status);
-    static QString port2Status(const ConfigurationMap& status);
-    static QString remoteAccessStatus(const ConfigurationMap& status);
+    static QString mobileStatus(const ConfigurationMap& status, Language language = Language::German);
+    static QString port1Status(const ConfigurationMap& status, Language language = Language::German);
+    static QString port2Status(const ConfigurationMap& status, Language language = Language::German);
+    static QString remoteAccessStatus(const ConfigurationMap& status, Language language = Language::German);
     static Lease port1Lease(const ConfigurationMap& status);
 
     // The whole status, in the order of the editor's pages.
-    static QVector<Line> lines(const ConfigurationMap& status);
+    static QVector<Line> lines(const ConfigurationMap& status, Language language = Language::German);
 };

@@ -103,11 +103,11 @@ std::optional<UnitsTable> UnitsTable::load(const QString& fileName, const Config
     InputFile::Refusal reading;
     const auto bytes = InputFile::read(fileName, ConfigurationFile::largestFile, reading);
     if (!bytes)
-        return refuse(refusal, Problem::CannotRead, 0, {}, InputFile::describe(reading));
+        return refuse(refusal, Problem::CannotRead, 0, {}, InputFile::text(reading));
     return fromCsv(*bytes, profile, refusal);
 }
 
-QString UnitsTable::describe(const Refusal& refusal)
+QString UnitsTable::text(const Refusal& refusal)
 {
     const QString row = refusal.row > 0 ? QStringLiteral("row %1: ").arg(refusal.row) : QString();
     const QString column = OutsideText::visible(refusal.column);
@@ -136,6 +136,40 @@ QString UnitsTable::describe(const Refusal& refusal)
         return row + QStringLiteral("the serial number stands in row %1 already").arg(refusal.detail);
     case Problem::InvalidValue:
         return row + QStringLiteral("column %1: %2").arg(column, refusal.detail);
+    }
+    return {};
+}
+
+QString UnitsTable::sentence(const Refusal& refusal)
+{
+    const QString row = refusal.row > 0 ? tr("Zeile %1: ").arg(refusal.row) : QString();
+    const QString column = OutsideText::visible(refusal.column);
+    switch (refusal.problem) {
+    case Problem::None:
+        return {};
+    case Problem::CannotRead:
+        return tr("Die Datei kann nicht gelesen werden.");
+    case Problem::NotCsv:
+        return row + tr("Das ist keine CSV-Tabelle.");
+    case Problem::NotUtf8:
+        return tr("Die Tabelle ist kein UTF-8-Text; speichern Sie sie als „CSV UTF-8“.");
+    case Problem::NoSerialColumn:
+        return row + tr("Die erste Spalte muss %1 heißen.").arg(QLatin1String(serialColumn));
+    case Problem::DuplicateColumn:
+        return row + tr("Die Spalte %1 steht zweimal in der Tabelle.").arg(column);
+    case Problem::UnknownKey:
+        return row + tr("Die Spalte %1 ist keine Einstellung des Geräts.").arg(column);
+    case Problem::NotSetByUser:
+        return row + tr("Die Spalte %1 wird nie aus einer Tabelle übernommen.").arg(column);
+    case Problem::CellCount:
+        return row + tr("Die Zeile hat nicht so viele Zellen wie die Kopfzeile.");
+    case Problem::EmptySerial:
+        return row + tr("Die Seriennummer fehlt.");
+    case Problem::DuplicateSerial:
+        return row + tr("Die Seriennummer steht schon in Zeile %1.").arg(refusal.detail);
+    case Problem::InvalidValue:
+        return row + tr("Der Wert in Spalte %1 ist ungültig.").arg(column) + QLatin1Char(' ')
+            + refusal.ruleBreak.sentence();
     }
     return {};
 }

@@ -4,6 +4,7 @@
 #include "model/RuleBreak.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,8 @@
 // together) break a rule a file's values are judged by.
 class UnitsTable
 {
+    Q_DECLARE_TR_FUNCTIONS(UnitsTable)
+
 public:
     static constexpr char serialColumn[] = "serialNumber";
 
@@ -60,8 +63,10 @@ public:
     int size() const { return int(rows_.size()); }
     const QStringList& keys() const { return keys_; }
 
-    // In English, for the command-line tool; the table's own text shown escaped.
-    static QString describe(const Refusal& refusal);
+    // In English for the command-line tool (text()) and in German for the window
+    // (sentence()); the table's own text shown escaped.
+    static QString text(const Refusal& refusal);
+    static QString sentence(const Refusal& refusal);
 
 private:
     QStringList keys_;

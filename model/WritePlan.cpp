@@ -11,7 +11,7 @@ WritePlan WritePlan::prepare(const ConfigurationMap& current, const Configuratio
     for (auto it = derived.cbegin(); it != derived.cend(); ++it)
         plan.pairs_.insert(it.key(), it.value());
     // Values are secrets: a rule break names the key and the rule, never the value.
-    plan.broken_ = ConfigurationRules::checkChange(plan.pairs_, current, firmwareRevision);
+    plan.broken_ = ConfigurationRules::checkChange(plan.pairs_, current, firmwareRevision, derived);
     if (!plan.broken_.isEmpty())
         return plan;
     plan.differences_ = ConfigurationPayload::changes(current, plan.pairs_);

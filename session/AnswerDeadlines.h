@@ -1,9 +1,6 @@
 #pragma once
 
-#include <connect/Protocol.h>
-
 #include <chrono>
-#include <cstdint>
 
 // How long the program waits for the router's answer to each kind of request before it
 // gives up on the router, tells the user and ends the configuration. Generous on
@@ -21,27 +18,9 @@ struct AnswerDeadlines
     // (the modem, WiFi) before the router answers: that may take tens of seconds.
     std::chrono::milliseconds write{60000};
     // After the whole image has been handed over, the router checks it before it
-    // answers; the long keep-alive announced ahead of the upload gives it this long.
-    std::chrono::milliseconds firmwareResult{kesp::connect::firmwareKeepAliveIntervalMs};
-
-    // The wait for the answer to this request: SGRQ, STRQ, SSCQ, or FURQ for the
-    // firmware result; zero for a request that is never answered (KALV, LCFG).
-    std::chrono::milliseconds forRequest(std::uint32_t request) const
-    {
-        namespace primitive = kesp::connect::primitive;
-        switch (request) {
-        case primitive::SGRQ:
-            return configurationRead;
-        case primitive::STRQ:
-            return statusRead;
-        case primitive::SSCQ:
-            return write;
-        case primitive::FURQ:
-            return firmwareResult;
-        default:
-            return std::chrono::milliseconds::zero();
-        }
-    }
+    // answers; the long keep-alive announced ahead of the upload gives it this long
+    // (AwaitedAnswers.cpp checks that the two agree).
+    std::chrono::milliseconds firmwareResult{120000};
 
     // All four set to the same, shorter time, as tests and `kesp-cli --answer-timeout` do.
     static AnswerDeadlines allOf(std::chrono::milliseconds wait)

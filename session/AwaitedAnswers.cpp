@@ -7,16 +7,35 @@
 
 namespace primitive = kesp::connect::primitive;
 
+static_assert(AnswerDeadlines{}.firmwareResult.count() == kesp::connect::firmwareKeepAliveIntervalMs,
+              "the router is told to wait for the firmware's result as long as the program waits for it");
+
+std::chrono::milliseconds AwaitedAnswers::deadlineOf(std::uint32_t request) const
+{
+    switch (request) {
+    case primitive::SGRQ:
+        return deadlines_.configurationRead;
+    case primitive::STRQ:
+        return deadlines_.statusRead;
+    case primitive::SSCQ:
+        return deadlines_.write;
+    case primitive::FURQ:
+        return deadlines_.firmwareResult;
+    default:
+        return std::chrono::milliseconds::zero();
+    }
+}
+
 void AwaitedAnswers::sent(std::uint32_t request, std::uint32_t correlationNumber, Clock::time_point now)
 {
     if (const std::uint32_t answer = kesp::connect::answerTo(request))
-        waits_.push_back({answer, correlationNumber, request, now + deadlines_.forRequest(request)});
+        waits_.push_back({answer, correlationNumber, request, now + deadlineOf(request)});
 }
 
 void AwaitedAnswers::imageSent(Clock::time_point now)
 {
     waits_.push_back({primitive::FURS, kesp::connect::correlation::FURQ, primitive::FURQ,
-                      now + deadlines_.forRequest(primitive::FURQ)});
+                      now + deadlineOf(primitive::FURQ)});
 }
 
 bool AwaitedAnswers::take(std::uint32_t answer, std::uint32_t correlationNumber)

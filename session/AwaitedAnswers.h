@@ -26,6 +26,9 @@ public:
     // Requests sent from now on wait this long.
     void setDeadlines(const AnswerDeadlines& deadlines) { deadlines_ = deadlines; }
     const AnswerDeadlines& deadlines() const { return deadlines_; }
+    // The wait for the answer to this request: SGRQ, STRQ, SSCQ, or FURQ for the
+    // firmware result; zero for a request that is never answered (KALV, LCFG).
+    std::chrono::milliseconds deadlineOf(std::uint32_t request) const;
 
     // A request has left; one that is never answered (KALV, LCFG) waits for nothing.
     // An image sent as an upload is awaited from imageSent on instead.

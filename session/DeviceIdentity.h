@@ -1,9 +1,11 @@
 #pragma once
 
-#include <connect/ConfigurableDevice.h>
-
 #include <QMetaType>
 #include <QString>
+
+namespace kesp::connect {
+class ConfigurableDevice;
+}
 
 // A router as it announced itself. Every field comes from whoever sent the
 // announcement: escape it (OutsideText) before it is shown.
@@ -14,14 +16,10 @@ struct DeviceIdentity
     QString firmwareRevision;
     QString uri;
 
-    static DeviceIdentity of(const kesp::connect::ConfigurableDevice& device)
-    {
-        const auto text = [](const std::string& bytes) {
-            return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
-        };
-        return {text(device.model()), text(device.serialNumber()), text(device.firmwareRevision()),
-                text(device.uri())};
-    }
+    static DeviceIdentity of(const kesp::connect::ConfigurableDevice& device);
+    // The network interface the announcement came in on, as the address's scope names
+    // it; empty when it names none.
+    QString interfaceName() const;
 };
 
 Q_DECLARE_METATYPE(DeviceIdentity)

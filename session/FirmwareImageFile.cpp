@@ -90,3 +90,26 @@ std::string FirmwareImageFile::takeMessage()
     bytes_ = {};
     return std::move(message_);
 }
+
+QString FirmwareImageFile::refusalText() const
+{
+    if (refusal_.problem != InputFile::Problem::None)
+        return InputFile::text(refusal_);
+    return image_.text(fileSize_);
+}
+
+QString FirmwareImageFile::refusalSentence() const
+{
+    switch (refusal_.problem) {
+    case InputFile::Problem::None:
+        return image_.sentence();
+    case InputFile::Problem::NotRegularFile:
+        return tr("Die gewählte Datei ist keine gewöhnliche Datei. Wählen Sie die Firmware-Datei selbst.");
+    case InputFile::Problem::TooLarge:
+        return tr("Die gewählte Datei ist zu groß für eine Firmware-Datei.");
+    case InputFile::Problem::CannotOpen:
+    case InputFile::Problem::CannotRead:
+        break;
+    }
+    return tr("Die gewählte Datei kann nicht gelesen werden.");
+}

@@ -3,6 +3,7 @@
 #include <model/FirmwareImage.h>
 #include <model/InputFile.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -23,6 +24,8 @@
 // until the image has left).
 class FirmwareImageFile
 {
+    Q_DECLARE_TR_FUNCTIONS(FirmwareImageFile)
+
 public:
     // Reads and checks the file; never null.
     static std::shared_ptr<FirmwareImageFile> read(const QString& fileName);
@@ -35,6 +38,10 @@ public:
         return refusal_.problem == InputFile::Problem::None ? image_.problem() : FirmwareImage::Problem::None;
     }
     bool isUsable() const { return refusal_.problem == InputFile::Problem::None && image_.isValid(); }
+    // Why the image will not be sent, in English for kesp-cli and the logs and in German
+    // for the window; empty for a usable one.
+    QString refusalText() const;
+    QString refusalSentence() const;
 
     // The header's words on the image (name, creation time, announced size).
     const FirmwareImage& image() const { return image_; }

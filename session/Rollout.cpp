@@ -1,7 +1,6 @@
 #include "Rollout.h"
 
 #include <model/ConfigurationPayload.h>
-#include <model/OutsideText.h>
 
 #include <QDateTime>
 
@@ -37,45 +36,6 @@ bool Rollout::fits(const DeviceIdentity& device) const
     return profile_.model.isEmpty() || device.model.isEmpty() || profile_.model == device.model;
 }
 
-RolloutReport::Row Rollout::rowFor(const DeviceIdentity& device, RolloutReport::Result result, const QString& reason)
-{
-    RolloutReport::Row row;
-    row.serialNumber = device.serialNumber;
-    row.model = device.model;
-    row.firmwareRevision = device.firmwareRevision;
-    row.result = result;
-    row.reason = reason;
-    return row;
-}
-
-QString Rollout::refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware)
-{
-    if (verdict == FirmwareAdmission::Verdict::TooNew)
-        return QStringLiteral("firmware %1 is newer than this tool knows").arg(OutsideText::visible(firmware));
-    return QStringLiteral("firmware %1 is not an official release").arg(OutsideText::visible(firmware));
-}
-
-QString Rollout::notInTableReason()
-{
-    return QStringLiteral("not in the units table; not configured");
-}
-
-QString Rollout::unsoundPlanReason(const WritePlan& plan)
-{
-    return plan.ruleBreak().text() + QStringLiteral("; nothing was written");
-}
-
-QString Rollout::notTakenReason(const QStringList& keys)
-{
-    return QStringLiteral("the router did not take %1").arg(OutsideText::visible(keys.join(QStringLiteral(", "))));
-}
-
-QString Rollout::modelMismatchReason(const DeviceIdentity& device) const
-{
-    return QStringLiteral("the profile was saved from a %1, this router is a %2")
-        .arg(OutsideText::visible(profile_.model), OutsideText::visible(device.model));
-}
-
 ConfigurationMap Rollout::valuesFor(const QString& serialNumber) const
 {
     ConfigurationMap values = profile_.configuration;
@@ -93,18 +53,13 @@ WritePlan Rollout::prepare(const ConfigurationMap& current, const DeviceIdentity
                               device.firmwareRevision);
 }
 
-QStringList Rollout::notTaken(const WritePlan& plan, const ConfigurationMap& readBack)
-{
-    return ConfigurationPayload::notHeld(plan.differences(), readBack);
-}
-
-bool Rollout::record(RolloutReport::Row row, bool settled, QString& why)
+bool Rollout::record(RolloutReport::Row row, bool settled, RolloutReport::Refusal& refusal)
 {
     row.time = QDateTime::currentDateTimeUtc();
     ++counts_[row.result];
     if (settled)
         settled_.insert(row.serialNumber);
-    return report_.append(row, why);
+    return report_.append(row, refusal);
 }
 
 int Rollout::count(Result result) const

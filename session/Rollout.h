@@ -4,7 +4,6 @@
 
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationMap.h>
-#include <model/FirmwareAdmission.h>
 #include <model/RolloutReport.h>
 #include <model/UnitsTable.h>
 #include <model/WritePlan.h>
@@ -21,7 +20,8 @@
 // each is written, and the report of what went where.
 //
 // Each router: judged (take()), its configuration read, prepared (prepare()), written
-// and read back (notTaken()), its status read, recorded (record()), left.
+// and read back, its status read, recorded (record()), left; RolloutRun takes it through
+// these steps on a RouterWorkflow.
 class Rollout
 {
 public:
@@ -41,29 +41,15 @@ public:
     // Whether the profile was saved from this router's model (or from none named).
     bool fits(const DeviceIdentity& device) const;
 
-    // A report row for the router: what it announced, the result and why (unstamped).
-    static RolloutReport::Row rowFor(const DeviceIdentity& device, RolloutReport::Result result,
-                                     const QString& reason = {});
-    // The report's reasons, in English, with the router's words made visible.
-    static QString refusalReason(FirmwareAdmission::Verdict verdict, const QString& firmware);
-    static QString notInTableReason();
-    // For a write whose plan breaks a rule, and for keys the router did not take.
-    static QString unsoundPlanReason(const WritePlan& plan);
-    static QString notTakenReason(const QStringList& keys);
-    // For a router that does not fit().
-    QString modelMismatchReason(const DeviceIdentity& device) const;
     // The profile's values with the router's own row over them.
     ConfigurationMap valuesFor(const QString& serialNumber) const;
     // The write for a router holding current: only what differs and what follows from
     // it, judged against its configuration and firmware.
     WritePlan prepare(const ConfigurationMap& current, const DeviceIdentity& device) const;
-    // The written keys the router does not hold as written once read back.
-    static QStringList notTaken(const WritePlan& plan, const ConfigurationMap& readBack);
-
     // Adds the row (stamped now) to the report and the counts. settled: the router was
     // answered for, it is not taken again in this roll-out (one that dropped mid-way is
     // not settled and is taken again when it announces itself again).
-    bool record(RolloutReport::Row row, bool settled, QString& why);
+    bool record(RolloutReport::Row row, bool settled, RolloutReport::Refusal& refusal);
     int count(RolloutReport::Result result) const;
     // The routers taken so far (skipped ones are not taken).
     int taken() const;

@@ -1,7 +1,7 @@
 #include "RouterLink.h"
 
 #include "ConnectionState.h"
-#include "ControllerLog.h"
+#include "SessionLog.h"
 #include "LinkPump.h"
 
 #include <connect/Framing.h>
@@ -51,24 +51,24 @@ QString text(const std::string& bytes)
     return QString::fromUtf8(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-RouterLink::LinkProblem problemOf(kesp::connect::ConfigurationClient::Failure failure)
+LinkProblem::Kind problemOf(kesp::connect::ConfigurationClient::Failure failure)
 {
     using Failure = kesp::connect::ConfigurationClient::Failure;
-    using LinkProblem = RouterLink::LinkProblem;
+    using Kind = LinkProblem::Kind;
     switch (failure) {
     case Failure::OutdatedTls:
-        return LinkProblem::OutdatedTls;
+        return Kind::OutdatedTls;
     case Failure::Refused:
-        return LinkProblem::ConnectionRefused;
+        return Kind::ConnectionRefused;
     case Failure::Unreachable:
-        return LinkProblem::NotReachable;
+        return Kind::NotReachable;
     case Failure::CertificateRefused:
-        return LinkProblem::CertificateRefused;
+        return Kind::CertificateRefused;
     case Failure::None:
     case Failure::Other:
         break;
     }
-    return LinkProblem::ConnectionFailed;
+    return Kind::ConnectionFailed;
 }
 
 } // namespace
@@ -81,7 +81,7 @@ struct RouterLink::Event
 
     Kind kind;
     quint64 generation = 0;
-    std::shared_ptr<RecordedDevice> device;
+    std::shared_ptr<const kesp::connect::ConfigurableDevice> device;
     std::uint32_t primitive = 0;
     std::uint32_t correlationNumber = 0;
     std::uint16_t status = 0;
@@ -89,7 +89,7 @@ struct RouterLink::Event
     QString payload;
     // Disconnected: why the attempt failed; Problem: what went wrong.
     kesp::connect::ConfigurationClient::Failure failure = kesp::connect::ConfigurationClient::Failure::None;
-    LinkProblem problem = LinkProblem::ConnectionFailed;
+    LinkProblem::Kind problem = LinkProblem::Kind::ConnectionFailed;
 };
 
 RouterLink::RouterLink(const QString& serial, quint16 discoveryPort, const AnswerDeadlines& deadlines,
@@ -100,7 +100,6 @@ RouterLink::RouterLink(const QString& serial, quint16 discoveryPort, const Answe
     , serial_(serial)
     , awaited_(deadlines)
 {
-    qRegisterMetaType<RouterLink::LinkProblem>();
     installConnectLogSink();
     pump_ = std::make_unique<LinkPump>(
         *io_, LinkPump::Owner{[this] { return events_.size(); }, [this] { return upload_.waiting(); },
@@ -148,6 +147,11 @@ QString RouterLink::state() const
 quint16 RouterLink::discoveryPort() const
 {
     return discovery_->localPort();
+}
+
+bool RouterLink::discoveryListening() const
+{
+    return discovery_->isListening();
 }
 
 void RouterLink::setAnswerDeadlines(const AnswerDeadlines& deadlines)
@@ -198,7 +202,7 @@ bool RouterLink::connect(const QString& uri)
     try {
         client_ = std::make_unique<kesp::connect::ConfigurationClient>(uri.toStdString(), *io_, certificateCheck_);
     } catch (const std::exception& error) {
-        qCWarning(kespController) << "cannot connect to" << uri << ":" << error.what();
+        qCWarning(lcSession) << "cannot connect to" << uri << ":" << error.what();
         listenAgain();
         return false;
     }
@@ -270,10 +274,10 @@ void RouterLink::checkAnswerDeadlines()
     awaited_.clear();
     // Debug only: the receiver of linkProblem tells the user, and kesp-cli's stderr
     // carries one line per failure.
-    qCDebug(kespController).noquote() << "no answer to" << QString::fromStdString(kesp::connect::primitiveName(request))
+    qCDebug(lcSession).noquote() << "no answer to" << QString::fromStdString(kesp::connect::primitiveName(request))
                                       << "in time; ending the configuration";
     Event event(Event::Problem, clientGeneration_);
-    event.problem = LinkProblem::NoAnswer;
+    event.problem = LinkProblem::Kind::NoAnswer;
     event.primitive = request;
     record(std::move(event));
     // A router that stopped answering is left as the user would leave it; an upload
@@ -311,7 +315,7 @@ void RouterLink::onResponseReceived(kesp::connect::ConfigurationClient&, std::ui
     // unsolicited SGRS must never overwrite the user's edits, and a router flooding us
     // cannot fill the queue.
     if (!awaited_.take(primitive, correlationNumber)) {
-        qCDebug(kespController).noquote() << "dropped an answer nobody waits for:"
+        qCDebug(lcSession).noquote() << "dropped an answer nobody waits for:"
                                           << QString::fromStdString(kesp::connect::primitiveName(primitive))
                                           << "correlation" << correlationNumber << "status" << status;
         return;
@@ -378,7 +382,7 @@ void RouterLink::deliver(const Event& event)
         awaited_.clear();
         // An attempt that failed says why; one that opened, or that we gave up, does not.
         if (event.failure != kesp::connect::ConfigurationClient::Failure::None) {
-            qCDebug(kespController) << "connection attempt failed:" << problemOf(event.failure);
+            qCDebug(lcSession) << "connection attempt failed:" << LinkProblem::failedAttempt(problemOf(event.failure)).text();
             emit linkProblem(problemOf(event.failure), 0);
         }
         setState(Idle);
@@ -407,6 +411,6 @@ void RouterLink::setState(const char* state)
     if (state == state_)
         return;
     state_ = state;
-    qCDebug(kespController) << "state" << state;
+    qCDebug(lcSession) << "state" << state;
     emit stateChanged(QString::fromLatin1(state));
 }

@@ -3,13 +3,12 @@
 #include "AnswerDeadlines.h"
 #include "AwaitedAnswers.h"
 #include "FirmwareUpload.h"
+#include "LinkProblem.h"
 
 #include <connect/ConfigurableDevice.h>
 #include <connect/ConfigurationClient.h>
 #include <connect/ConfigurationDiscovery.h>
 #include <connect/Protocol.h>
-#include <model/FirmwareImage.h>
-#include <model/InputFile.h>
 
 #include <QObject>
 #include <QString>
@@ -54,17 +53,6 @@ public:
     using Started = std::function<void()>;
     using Finished = std::function<void(bool ok)>;
 
-    // Why the link gave up on a router.
-    enum class LinkProblem {
-        NoAnswer,           // a request went unanswered; detail is its primitive (SGRQ, STRQ, SSCQ, FURQ)
-        OutdatedTls,        // the attempt failed: the router speaks only an outdated TLS version
-        ConnectionRefused,  // the attempt failed: nobody listens, or the WebSocket upgrade was declined
-        NotReachable,       // the attempt failed: no route to the router, or it did not answer in time
-        CertificateRefused, // the attempt failed: the certificate check refused the router's certificate
-        ConnectionFailed,   // the attempt failed for another reason
-    };
-    Q_ENUM(LinkProblem)
-
     // A serial number limits the reported devices to that one; tests listen on another
     // port (0 picks a free one) and shorten the deadlines.
     explicit RouterLink(const QString& serial = {}, quint16 discoveryPort = kesp::connect::devicePort,
@@ -79,6 +67,8 @@ public:
     QString state() const;
     // The port discovery listens on; devices are reached on the port they announced to.
     quint16 discoveryPort() const;
+    // Discovery opened its socket (or has it open now).
+    bool discoveryListening() const;
 
     // Clients made from now on accept only a device whose certificate it approves.
     void setCertificateCheck(kesp::connect::ConfigurationClient::CertificateCheck check);
@@ -95,17 +85,10 @@ public:
     // correlation number) until the deadline of their kind.
     Q_INVOKABLE bool sendRequest(int primitive, int correlationNumber, const QString& payload);
 
-    // Reads and checks the image (FirmwareImageFile), then uploads it: started runs
-    // when it leaves, finished with the device's answer, or with false at once for a
-    // file that is not a sound image, one that cannot be read, or when no device is
-    // connected.
-    void uploadFirmware(const QString& fileName, Started started, Finished finished);
-    // The same for an image already read.
+    // Uploads an image read and checked (FirmwareImageFile): started runs when it
+    // leaves, finished with the device's answer, or with false at once for an image
+    // that is not sound or when no device is connected.
     void uploadFirmware(std::shared_ptr<FirmwareImageFile> image, Started started, Finished finished);
-    // Why the last upload's file was not read, or what was wrong with its image; None
-    // for both when it was sound.
-    InputFile::Refusal firmwareFileRefusal() const;
-    FirmwareImage::Problem firmwareImageProblem() const;
 
 signals:
     void stateChanged(const QString& state);
@@ -119,8 +102,9 @@ signals:
     // The link gave up on the router: an answer did not come in time (the
     // configuration has then been ended as endConfiguration does, and an upload waiting
     // for its result fails), or a connection attempt failed; the state goes on to
-    // "Idle" either way. detail is the unanswered request's primitive, 0 otherwise.
-    void linkProblem(RouterLink::LinkProblem problem, int detail);
+    // "Idle" either way. kind is NoAnswer or a failed attempt's; detail is the
+    // unanswered request's primitive, 0 otherwise.
+    void linkProblem(LinkProblem::Kind kind, int detail);
 
 private:
     struct Event;
@@ -152,8 +136,6 @@ private:
     QString serial_;
     AwaitedAnswers awaited_;
     FirmwareUpload upload_;
-    InputFile::Refusal firmwareFileRefusal_;
-    FirmwareImage::Problem firmwareImageProblem_ = FirmwareImage::Problem::None;
     kesp::connect::ConfigurationClient::CertificateCheck certificateCheck_;
     // Tells the events of the current client from those of an earlier one.
     quint64 clientGeneration_ = 0;

@@ -1,7 +1,7 @@
 #include "RouterLink.h"
 
 #include "ConnectionState.h"
-#include "ControllerLog.h"
+#include "SessionLog.h"
 #include "LinkPump.h"
 
 #include <connect/Framing.h>
@@ -18,39 +18,14 @@ void RouterLink::handleFirmwareResult(std::uint16_t status)
     if (client_)
         client_->close();
     const bool ok = status == 0;
-    qCInfo(kespController) << "firmware upload answered with status" << status;
+    qCInfo(lcSession) << "firmware upload answered with status" << status;
     if (Finished finished = upload_.takeFinished())
         finished(ok);
 }
 
-InputFile::Refusal RouterLink::firmwareFileRefusal() const
-{
-    return firmwareFileRefusal_;
-}
-
-FirmwareImage::Problem RouterLink::firmwareImageProblem() const
-{
-    return firmwareImageProblem_;
-}
-
-void RouterLink::uploadFirmware(const QString& fileName, Started started, Finished finished)
-{
-    firmwareFileRefusal_ = {};
-    firmwareImageProblem_ = FirmwareImage::Problem::None;
-    if (state_ != ConnectionState::connected || !client_) {
-        finished(false);
-        return;
-    }
-    uploadFirmware(FirmwareUpload::readImage(fileName), std::move(started), std::move(finished));
-}
-
 void RouterLink::uploadFirmware(std::shared_ptr<FirmwareImageFile> image, Started started, Finished finished)
 {
-    firmwareFileRefusal_ = image->fileRefusal();
-    firmwareImageProblem_ = image->imageProblem();
     if (!image->isUsable()) {
-        qCWarning(kespController) << "not a usable firmware image:" << InputFile::describe(firmwareFileRefusal_)
-                                  << int(firmwareImageProblem_);
         finished(false);
         return;
     }
@@ -63,7 +38,7 @@ void RouterLink::uploadFirmware(std::shared_ptr<FirmwareImageFile> image, Starte
         started();
     client_->keepAlive(kesp::connect::firmwareKeepAliveIntervalMs);
     const std::size_t imageSize = image->bytes().size();
-    qCInfo(kespController) << "uploading firmware image of" << imageSize << "bytes";
+    qCInfo(lcSession) << "uploading firmware image of" << imageSize << "bytes";
     if (!upload_.begin(*client_, std::move(image), std::move(finished))) {
         if (Finished unsent = upload_.takeFinished())
             unsent(false);

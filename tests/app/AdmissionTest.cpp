@@ -37,8 +37,8 @@ int admissionChild(const QString& firmware, const QString& answer)
         std::printf("box\t%s\t%s\n", qPrintable(title), qPrintable(QString(text).replace('\n', ' ')));
         std::fflush(stdout);
     };
-    QObject::connect(&window.controller(), &ConfigurationAPI::stateChanged, &window, [](const QString& state) {
-        if (state == QLatin1String("Connecting")) {
+    QObject::connect(&window.workflow(), &RouterWorkflow::stateChanged, &window, [](RouterWorkflow::State state) {
+        if (state == RouterWorkflow::State::Connecting) {
             std::printf("admitted\n");
             std::fflush(stdout);
             QCoreApplication::exit(0);
@@ -46,7 +46,7 @@ int admissionChild(const QString& firmware, const QString& answer)
     });
     QUdpSocket socket;
     socket.writeDatagram("HGUA KESP-Rovured-M KR0000001 " + firmware.toUtf8(), QHostAddress::LocalHostIPv6,
-                         window.controller().discoveryPort());
+                         window.workflow().discoveryPort());
     QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });
     return QApplication::exec();
 }

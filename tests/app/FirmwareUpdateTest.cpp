@@ -69,7 +69,7 @@ void FirmwareUpdateTest::uploadsTheImageAfterTheLongKeepAlive()
     QVERIFY(rig.showConfiguration());
     MessageBoxAnswerer boxes;
     const QByteArray bytes = image(3 * 1024 * 1024 + 17);
-    QSignalSpy progress(&rig.window.controller(), &ConfigurationAPI::firmwareUploadProgress);
+    QSignalSpy progress(&rig.window.workflow(), &RouterWorkflow::uploadProgress);
     rig.window.uploadFirmware(writeFile("good.qzw", bytes));
 
     auto* upload = rig.window.findChild<FirmwareUploadDialog*>();
@@ -108,7 +108,7 @@ void FirmwareUpdateTest::uploadsTheImageAfterTheLongKeepAlive()
              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 
     // The device restarts: the window listens again under the install dialog.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QVERIFY(boxes.titles.isEmpty());
     QVERIFY(install->isVisible());
@@ -151,13 +151,13 @@ void FirmwareUpdateTest::refusesUnsoundImagesSayingWhy()
     QCOMPARE(boxes.titles, QStringList{"Firmware aktualisieren"});
     QVERIFY(!rig.window.findChild<FirmwareUploadDialog*>());
     // Let anything that might have been queued reach the device, then look.
-    rig.window.controller().sendRequest(kesp::connect::primitive::STRQ, kesp::connect::correlation::STRQ, {});
+    rig.window.workflow().readStatus();
     const int polls = rig.device.events("send", "STRS").size();
     QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("send", "STRS").size() > polls, 5000);
     QCOMPARE(rig.device.events("recv", "FURQ").size(), 0);
     for (const QJsonObject& keepAlive : rig.device.events("recv", "KALV"))
         QCOMPARE(keepAlive.value("correlation").toInt(), 8000);
-    QCOMPARE(rig.window.controller().state(), QString("Connected"));
+    QVERIFY(rig.window.workflow().connected());
 }
 
 void FirmwareUpdateTest::reportsAnImageTheDeviceRefuses()
@@ -176,7 +176,7 @@ void FirmwareUpdateTest::reportsAnImageTheDeviceRefuses()
     QCOMPARE(rig.device.events("send", "FURS").first().value("status").toInt(), 5);
     // The connection ends after every answer.
     QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("close-frame").size(), 1, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
 
     // A second update reuses the dialog.
     QVERIFY(rig.showConfiguration());

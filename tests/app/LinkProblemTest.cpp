@@ -92,7 +92,7 @@ void LinkProblemTest::unansweredRequestIsToldAndEndsTheConfiguration()
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{noAnswerTitle}, 15000);
     QVERIFY2(boxes.texts.first().startsWith(says), qPrintable(boxes.texts.first()));
     // Ended as the cancel button ends it, and listening again on the instruction page.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("close-frame").size(), 1, 5000);
     QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
@@ -102,7 +102,7 @@ void LinkProblemTest::unansweredRequestIsToldAndEndsTheConfiguration()
     // The next announcement is followed at once: a router that did not answer is not
     // held back like one that could not be reached.
     rig.announce();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Connected"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.window.workflow().connected(), 10000);
 }
 
 void LinkProblemTest::configurationNeverReadIsToldAsTheConfigurationRead_data()
@@ -128,7 +128,7 @@ void LinkProblemTest::configurationNeverReadIsToldAsTheConfigurationRead()
     QVERIFY2(boxes.texts.first().startsWith("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht rechtzeitig "
                                             "gesendet."),
              qPrintable(boxes.texts.first()));
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
     QCOMPARE(boxes.titles.size(), 1);
@@ -157,7 +157,7 @@ void LinkProblemTest::unreportedFirmwareResultIsToldOnce()
                                             "nicht gemeldet."),
              qPrintable(boxes.texts.first()));
     QTRY_VERIFY_WITH_TIMEOUT(!upload->isVisible(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
     // Whatever else was queued has been shown by now.
@@ -186,7 +186,7 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
     rig.window.setRetryInterval(retryInterval);
     QVERIFY(rig.device.start());
     MessageBoxAnswerer boxes;
-    QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
+    QSignalSpy states(&rig.window.workflow(), &RouterWorkflow::stateChanged);
     // The router announces itself several times a second, more often than a real one.
     int announcements = 0;
     QTimer announcer;
@@ -202,7 +202,7 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
                                           "2 Sekunden erneut."),
              qPrintable(boxes.texts.first()));
     // Closing the message leaves the window listening on the instruction page.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 5000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QElapsedTimer sinceFailure;
     sinceFailure.start();
@@ -214,7 +214,7 @@ void LinkProblemTest::failedConnectionIsToldOnceAndRetriedCalmly()
     QVERIFY2(sinceFailure.elapsed() > retryInterval.count() * 3 / 4, qPrintable(QString::number(sinceFailure.elapsed())));
     QVERIFY(announcements - announcementsBefore > 4);
     QTRY_COMPARE_WITH_TIMEOUT(stateNames(states).count("Idle"), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 5000);
     QCOMPARE(boxes.titles.size(), 1);
 }
 
@@ -230,7 +230,7 @@ void LinkProblemTest::retryThatSucceedsClosesTheMessage()
     QVERIFY(problemBox(rig.window)->text().startsWith(
         "Die Verbindung zum KESP Rovured M ist fehlgeschlagen: Das Gerät hat die Verbindung abgelehnt."));
     // The message stays up while the window listens beneath it.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 5000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QPointer<QMessageBox> box = problemBox(rig.window);
 
@@ -251,7 +251,7 @@ void LinkProblemTest::linkEndingRightAfterApplyShowsNoApplyingPage()
     QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "SSCQ").size(), 1, 5000);
     rig.device.terminate();
 
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     const int pagesAtEnd = pages.count();
     // Proving that something does not happen takes waiting past the moment it would:
     // the apply timer runs 800 ms.

@@ -59,12 +59,12 @@ void MainWindowTest::followsTheCycleFromAnnouncementToEditor()
     QCOMPARE(rig.window.minimumSize(), rig.window.maximumSize());
     QVERIFY(!(rig.window.windowFlags() & Qt::WindowContextHelpButtonHint));
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
-    QCOMPARE(rig.window.controller().state(), QString("Discovering"));
+    QCOMPARE(rig.window.workflow().state(), RouterWorkflow::State::Listening);
 
     QSignalSpy pages(&rig.window, &QStackedWidget::currentChanged);
     QVERIFY(rig.showConfiguration());
     QCOMPARE(pagesShown(pages), (QList<int>{MainWindow::ConnectingPage, MainWindow::EditorPage}));
-    QCOMPARE(rig.window.controller().state(), QString("Connected"));
+    QVERIFY(rig.window.workflow().connected());
 
     // Configuration first, then the status at once.
     QTRY_VERIFY_WITH_TIMEOUT(rig.requests().size() >= 2, 5000);
@@ -215,12 +215,12 @@ void MainWindowTest::cancelEndsTheConfigurationAndListensAgain()
     WindowRig rig;
     QVERIFY(rig.device.start());
     QVERIFY(rig.showConfiguration());
-    QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
+    QSignalSpy states(&rig.window.workflow(), &RouterWorkflow::stateChanged);
     field<QPushButton>(rig.window, "cancelButton")->click();
 
     QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "LCFG").size(), 1, 5000);
     QCOMPARE(rig.device.events("recv", "LCFG").first().value("correlation").toInt(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QVERIFY2(stateNames(states).contains("Idle"), qPrintable(stateNames(states).join(' ')));
     const QList<QJsonObject> closeFrames = rig.device.events("close-frame");
@@ -245,7 +245,7 @@ void MainWindowTest::refusedConfigurationReadIsToldAndEndsTheConfiguration()
                                             "Konfiguration wurde beendet."),
              qPrintable(boxes.texts.first()));
     QCOMPARE(rig.device.events("send", "SGRS").size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 10000);
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
     QVERIFY(rig.window.configuration().isEmpty());
     QCOMPARE(rig.device.events("recv", "LCFG").size(), 1);
@@ -260,7 +260,7 @@ void MainWindowTest::deviceClosingReturnsToInstructionPage()
     QVERIFY(rig.device.start());
     QVERIFY(rig.showConfiguration());
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.currentIndex(), int(MainWindow::InstructionPage), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 5000);
     // The configuration stays as last read until the next device is read.
     QCOMPARE(rig.window.configuration().value("network.mobile.apn"), QString("internet"));
 }

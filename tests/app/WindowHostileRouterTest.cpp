@@ -86,9 +86,9 @@ void WindowHostileRouterTest::survivesAHostileRouter()
     QVERIFY(rig.device.start());
     MessageBoxAnswerer boxes;
     EventLoopWatch watch;
-    QSignalSpy states(&rig.window.controller(), &ConfigurationAPI::stateChanged);
+    QSignalSpy states(&rig.window.workflow(), &RouterWorkflow::stateChanged);
     rig.announce();
-    QTRY_VERIFY_WITH_TIMEOUT(stateNames(states).contains("Connected") || stateNames(states).contains("Idle"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stateNames(states).contains("Reading") || stateNames(states).contains("Idle"), 10000);
 
     switch (outcome) {
     case Outcome::Editor:
@@ -100,7 +100,7 @@ void WindowHostileRouterTest::survivesAHostileRouter()
         QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{noAnswerTitle}, 30000);
         QVERIFY2(boxes.texts.first().startsWith("Das Gerät antwortet nicht: Es hat seine Konfiguration nicht"),
                  qPrintable(boxes.texts.first()));
-        QTRY_COMPARE_WITH_TIMEOUT(rig.window.controller().state(), QString("Discovering"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.window.workflow().state(), RouterWorkflow::State::Listening, 15000);
         QCOMPARE(rig.window.currentIndex(), int(MainWindow::InstructionPage));
         QCOMPARE(boxes.titles.size(), 1);
         break;
@@ -126,7 +126,7 @@ void WindowHostileRouterTest::unsolicitedAnswersNeverOverwriteEdits()
     QTRY_VERIFY_WITH_TIMEOUT(rig.device.events("send", "FURS").size() >= 2, 10000);
     QCOMPARE(lanAddress->text(), QString("192.168.1.77"));
     QCOMPARE(rig.window.currentIndex(), int(MainWindow::EditorPage));
-    QCOMPARE(rig.window.controller().state(), QString("Connected"));
+    QVERIFY(rig.window.workflow().connected());
     QVERIFY(field<QPushButton>(rig.window, "applyButton")->isEnabled());
     QCOMPARE(boxes.titles, QStringList());
 }

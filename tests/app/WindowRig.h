@@ -7,6 +7,7 @@
 
 #include <QHostAddress>
 #include <QJsonObject>
+#include <QMetaEnum>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,12 +33,13 @@ inline QString writeFile(const QTemporaryDir& directory, const QString& name, co
     return file.fileName();
 }
 
-// The state names a spy on stateChanged recorded, in order.
+// The names of the workflow's states a spy on stateChanged recorded, in order.
 inline QStringList stateNames(const QSignalSpy& spy)
 {
+    const QMetaEnum states = QMetaEnum::fromType<RouterWorkflow::State>();
     QStringList names;
     for (const QList<QVariant>& arguments : spy)
-        names.append(arguments.at(0).toString());
+        names.append(QLatin1String(states.valueToKey(int(arguments.at(0).value<RouterWorkflow::State>()))));
     return names;
 }
 
@@ -57,7 +59,7 @@ struct WindowRig
 {
     explicit WindowRig(QStringList deviceArguments = {}, const AnswerDeadlines& deadlines = {})
         : window(freeSharedPort(), deadlines)
-        , device(QStringList{"--port", QString::number(window.controller().discoveryPort())} + deviceArguments)
+        , device(QStringList{"--port", QString::number(window.workflow().discoveryPort())} + deviceArguments)
     {
         window.show();
     }
@@ -66,7 +68,7 @@ struct WindowRig
     {
         QUdpSocket socket;
         socket.writeDatagram("HGUA KESP-Rovured-M KR0000001 " + firmware.toUtf8(), QHostAddress::LocalHostIPv6,
-                             window.controller().discoveryPort());
+                             window.workflow().discoveryPort());
     }
 
     // Announces the device and waits until its configuration shows.

@@ -82,7 +82,7 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
     MessageBoxAnswerer boxes;
     MainWindow window(freeSharedPort());
     window.show();
-    const quint16 port = window.controller().discoveryPort();
+    const quint16 port = window.workflow().discoveryPort();
     const QString report = files.filePath("report-auto.csv");
     QVERIFY(window.startRollout({writeFile(files, "profile.json", profileJson),
                                  writeFile(files, "units.csv", unitsCsv), report, true}));
@@ -169,7 +169,7 @@ void WindowRolloutTest::refusedTableStartsNothing()
                                       writeFile(files, "units-refused.csv", "serialNumber,network.lan.adress\nRO1,x\n"),
                                       files.filePath("never.csv"), true}));
     QTRY_COMPARE_WITH_TIMEOUT(boxes.titles.size(), 1, 5000);
-    QVERIFY2(boxes.texts.first().contains("network.lan.adress: not a configuration key of the router"),
+    QVERIFY2(boxes.texts.first().contains("Zeile 1: Die Spalte network.lan.adress ist keine Einstellung des Geräts."),
              qPrintable(boxes.texts.first()));
     QVERIFY(!rig.window.rolloutRunning());
     QVERIFY(!QFile::exists(files.filePath("never.csv")));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto contents = ConfigurationFile::fromJson(json, refusal);
     if (!contents) {
         KESP_FUZZ_CHECK(refusal.problem != ConfigurationFile::Problem::None);
-        const QString said = ConfigurationFile::describe(refusal);
+        const QString said = ConfigurationFile::text(refusal);
         KESP_FUZZ_CHECK(!said.isEmpty());
         for (const QChar c : said)
             KESP_FUZZ_CHECK(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)

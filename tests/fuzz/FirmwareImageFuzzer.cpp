@@ -65,7 +65,7 @@ void checkAgainstReference(const QByteArray& image)
     const Problem expected = expectedProblem(image);
     KESP_FUZZ_CHECK(checked.problem() == expected);
     KESP_FUZZ_CHECK(checked.isValid() == (expected == Problem::None));
-    KESP_FUZZ_CHECK(checked.problemText().isEmpty() == (expected == Problem::None));
+    KESP_FUZZ_CHECK(checked.text().isEmpty() == (expected == Problem::None));
     KESP_FUZZ_CHECK(checked.size() == image.size());
     if (expected == Problem::NotAnImage || expected == Problem::DamagedHeader)
         return;

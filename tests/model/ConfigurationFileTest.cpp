@@ -128,7 +128,7 @@ void ConfigurationFileTest::savedFileHoldsWhatAUserSets()
 
     ConfigurationFile::Refusal refusal;
     const auto read = ConfigurationFile::fromJson(json, refusal);
-    QVERIFY2(read, qPrintable(ConfigurationFile::describe(refusal)));
+    QVERIFY2(read, qPrintable(ConfigurationFile::text(refusal)));
     QCOMPARE(refusal.problem, ConfigurationFile::Problem::None);
     QCOMPARE(read->configuration, contents.configuration);
     QCOMPARE(read->model, contents.model);
@@ -252,7 +252,7 @@ void ConfigurationFileTest::refusesWhatItCannotTrust()
     QVERIFY(!ConfigurationFile::fromJson(json, refusal));
     QCOMPARE(refusal.problem, problem);
     QCOMPARE(refusal.subject, subject);
-    const QString said = ConfigurationFile::describe(refusal);
+    const QString said = ConfigurationFile::text(refusal);
     QVERIFY2(said.contains(message), qPrintable(said));
     for (const QChar c : said)
         QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F), qPrintable(said));
@@ -299,7 +299,7 @@ void ConfigurationFileTest::missingFileIsRefused()
     ConfigurationFile::Refusal refusal;
     QVERIFY(!ConfigurationFile::load("/nonexistent/router.json", refusal));
     QCOMPARE(refusal.problem, ConfigurationFile::Problem::CannotRead);
-    QVERIFY(ConfigurationFile::describe(refusal).contains("/nonexistent/router.json"));
+    QVERIFY(ConfigurationFile::text(refusal).contains("/nonexistent/router.json"));
 }
 
 QTEST_GUILESS_MAIN(ConfigurationFileTest)

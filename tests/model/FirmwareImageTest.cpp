@@ -52,7 +52,7 @@ void FirmwareImageTest::checksTheWholeImage()
     QCOMPARE(image.problem(), problem);
     QCOMPARE(image.isValid(), problem == FirmwareImage::Problem::None);
     // The window shows this to the user; every problem has words of its own.
-    QCOMPARE(image.problemText().isEmpty(), problem == FirmwareImage::Problem::None);
+    QCOMPARE(image.sentence().isEmpty(), problem == FirmwareImage::Problem::None);
 }
 
 void FirmwareImageTest::readsTheHeader()

@@ -84,8 +84,8 @@ void OutsideFilesTest::refusesWhatIsNoRegularFileWithoutWaiting()
     QVERIFY(!InputFile::read(name, 1024 * 1024, refusal));
     QCOMPARE(refusal.problem, InputFile::Problem::NotRegularFile);
     QCOMPARE(refusal.detail, detail);
-    QVERIFY2(InputFile::describe(refusal).startsWith("not a regular file but " + detail),
-             qPrintable(InputFile::describe(refusal)));
+    QVERIFY2(InputFile::text(refusal).startsWith("not a regular file but " + detail),
+             qPrintable(InputFile::text(refusal)));
 }
 
 void OutsideFilesTest::refusesAFileOverTheLimit()
@@ -98,7 +98,7 @@ void OutsideFilesTest::refusesAFileOverTheLimit()
     QCOMPARE(refusal.problem, InputFile::Problem::TooLarge);
     write("big", QByteArray(2 * 1024 * 1024, 'a'));
     QVERIFY(!InputFile::read(path("big"), 1024 * 1024, refusal));
-    QCOMPARE(InputFile::describe(refusal), QString("too large: more than 1 MiB"));
+    QCOMPARE(InputFile::text(refusal), QString("too large: more than 1 MiB"));
 }
 
 void OutsideFilesTest::writesWholeAndReplacesAnOrdinaryFile()
@@ -125,7 +125,7 @@ void OutsideFilesTest::neverWritesThroughASymbolicLink()
     OutputFile::Refusal refusal;
     QVERIFY(!OutputFile::write(path("planted.json"), "secrets", true, refusal));
     QCOMPARE(refusal.problem, OutputFile::Problem::SymbolicLink);
-    QCOMPARE(OutputFile::describe(path("planted.json"), refusal),
+    QCOMPARE(OutputFile::text(path("planted.json"), refusal),
              path("planted.json") + " is a symbolic link; give the file itself");
     QCOMPARE(read("victim"), QByteArray("precious"));
     QCOMPARE(QFileInfo(path("planted.json")).symLinkTarget(), path("victim"));

@@ -61,10 +61,10 @@ void RolloutFilesTest::reportKnowsWhatIsDone()
 {
     QTemporaryDir folder;
     const QString fileName = folder.filePath("report.csv");
-    QString why;
+    RolloutReport::Refusal refusal;
     {
         RolloutReport report;
-        QVERIFY(report.open(fileName, why));
+        QVERIFY(report.open(fileName, refusal));
         const QDateTime time = QDateTime::currentDateTimeUtc();
         using Result = RolloutReport::Result;
         for (const auto& [serial, result] : std::initializer_list<std::pair<const char*, Result>>{
@@ -72,13 +72,13 @@ void RolloutFilesTest::reportKnowsWhatIsDone()
                  {"RO4", Result::Configured}, {"RO4", Result::Failed}, {"RO5", Result::Failed},
                  {"RO5", Result::Configured}, {"RO6", Result::Skipped}, {"RO7", Result::Refused}}) {
             QVERIFY2(report.append({time, serial, "M", "2.0.0", result, "a reason, with a comma", {"a", "b"}, "-70", {}},
-                                   why),
-                     qPrintable(why));
+                                   refusal),
+                     qPrintable(RolloutReport::text(refusal)));
         }
         QVERIFY(report.isDone("RO1"));
     }
     RolloutReport resumed;
-    QVERIFY2(resumed.open(fileName, why), qPrintable(why));
+    QVERIFY2(resumed.open(fileName, refusal), qPrintable(RolloutReport::text(refusal)));
     QCOMPARE(resumed.rowsRead(), 9);
     QStringList done;
     for (const QString serial : {"RO1", "RO2", "RO3", "RO4", "RO5", "RO6", "RO7"}) {

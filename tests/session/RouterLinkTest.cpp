@@ -4,6 +4,8 @@
 #include "FirmwareImageBytes.h"
 #include "LinkRig.h"
 
+#include <session/FirmwareImageFile.h>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -221,7 +223,7 @@ void RouterLinkTest::unansweredRequestEndsTheConfiguration()
 
     QVERIFY(problems.wait(10000));
     QCOMPARE(problems.count(), 1);
-    QCOMPARE(problems[0][0].value<RouterLink::LinkProblem>(), RouterLink::LinkProblem::NoAnswer);
+    QCOMPARE(problems[0][0].value<LinkProblem::Kind>(), LinkProblem::Kind::NoAnswer);
     QCOMPARE(problems[0][1].toInt(), primitive);
     // Ended as the cancel button ends it: LCFG, then the close frame.
     QTRY_COMPARE_WITH_TIMEOUT(rig.api.state(), QString("Idle"), 5000);
@@ -250,13 +252,13 @@ void RouterLinkTest::unreportedFirmwareResultEndsTheConfiguration()
     QSignalSpy problems(&rig.api, &RouterLink::linkProblem);
     int finishedCalls = 0;
     bool result = true;
-    rig.api.uploadFirmware(file.fileName(), nullptr, [&](bool ok) {
+    rig.api.uploadFirmware(FirmwareImageFile::read(file.fileName()), nullptr, [&](bool ok) {
         ++finishedCalls;
         result = ok;
     });
     QVERIFY(rig.api.sendRequest(primitive::STRQ, 1, {}));
     QVERIFY(problems.wait(15000));
-    QCOMPARE(problems[0][0].value<RouterLink::LinkProblem>(), RouterLink::LinkProblem::NoAnswer);
+    QCOMPARE(problems[0][0].value<LinkProblem::Kind>(), LinkProblem::Kind::NoAnswer);
     QCOMPARE(problems[0][1].toInt(), int(primitive::FURQ));
     QTRY_COMPARE_WITH_TIMEOUT(finishedCalls, 1, 5000);
     QVERIFY(!result);
@@ -285,16 +287,16 @@ void RouterLinkTest::answersInTimeKeepTheLinkUp()
 void RouterLinkTest::failedAttemptSaysWhy_data()
 {
     QTest::addColumn<QStringList>("deviceArguments");
-    QTest::addColumn<RouterLink::LinkProblem>("problem");
-    QTest::newRow("TLS 1.1 only") << QStringList{"--tls", "1.1"} << RouterLink::LinkProblem::OutdatedTls;
+    QTest::addColumn<LinkProblem::Kind>("problem");
+    QTest::newRow("TLS 1.1 only") << QStringList{"--tls", "1.1"} << LinkProblem::Kind::OutdatedTls;
     QTest::newRow("upgrade refused") << QStringList{"--refuse-upgrade"}
-                                     << RouterLink::LinkProblem::ConnectionRefused;
+                                     << LinkProblem::Kind::ConnectionRefused;
 }
 
 void RouterLinkTest::failedAttemptSaysWhy()
 {
     QFETCH(QStringList, deviceArguments);
-    QFETCH(RouterLink::LinkProblem, problem);
+    QFETCH(LinkProblem::Kind, problem);
     Rig rig(deviceArguments);
     QVERIFY(rig.device.start());
     QSignalSpy problems(&rig.api, &RouterLink::linkProblem);
@@ -302,7 +304,7 @@ void RouterLinkTest::failedAttemptSaysWhy()
     QVERIFY(rig.api.connect(rig.device.uri()));
     QTRY_COMPARE_WITH_TIMEOUT(rig.api.state(), QString("Idle"), 10000);
     QCOMPARE(problems.count(), 1);
-    QCOMPARE(problems[0][0].value<RouterLink::LinkProblem>(), problem);
+    QCOMPARE(problems[0][0].value<LinkProblem::Kind>(), problem);
     QCOMPARE(problems[0][1].toInt(), 0);
     QCOMPARE(states.count(), 2);
 }
@@ -315,7 +317,7 @@ void RouterLinkTest::attemptGivenUpIsNoProblem()
     QSignalSpy problems(&api, &RouterLink::linkProblem);
     QVERIFY(api.connect("wss://[::1]:1"));
     QVERIFY(problems.wait(10000));
-    QCOMPARE(problems[0][0].value<RouterLink::LinkProblem>(), RouterLink::LinkProblem::ConnectionRefused);
+    QCOMPARE(problems[0][0].value<LinkProblem::Kind>(), LinkProblem::Kind::ConnectionRefused);
     QTRY_COMPARE_WITH_TIMEOUT(api.state(), QString("Idle"), 5000);
 
     QVERIFY(api.connect("wss://[::1]:1"));

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QUdpSocket>
 
-// A router link (or the window's layer over it) whose discovery hears a simulator that
+// A router link whose discovery hears a simulator that
 // serves on the discovery port, as a device serves on the port it announces to.
 template <typename Link>
 struct LinkRig

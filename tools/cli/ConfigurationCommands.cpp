@@ -1,7 +1,10 @@
 #include "ConfigurationCommands.h"
 
+#include "CommandLine.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
+#include "Say.h"
+
 #include <model/OutsideText.h>
 
 #include <model/ConfigurationFile.h>
@@ -14,9 +17,8 @@
 #include <QDateTime>
 #include <QTextStream>
 
-#include <vector>
-
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -57,55 +59,26 @@ void printConfiguration(QStringView payload, bool json, bool showSecrets)
             << '\n';
 }
 
-// The configuration answer's text; nothing after saying why when there is none.
-std::optional<QString> readConfigurationText(DeviceSession& session)
+// Writes the plan, reads the configuration back and prints each key that changed as
+// key: old -> new. A value the router did not take is a refusal.
+int writeAndConfirm(DeviceSession& session, const WritePlan& plan, bool showSecrets)
 {
-    auto answer = session.readConfiguration();
-    if (!answer)
-        return std::nullopt;
-    if (answer->status != 0) {
-        session.fail(QString("the router answered the configuration read with status %1").arg(answer->status));
-        return std::nullopt;
-    }
-    return std::move(answer->payload);
-}
-
-// The keys the program knows of the router's configuration: what a write is judged and
-// prepared against. Whatever else a router sends is of no use here and not kept.
-std::optional<ConfigurationMap> readConfiguration(DeviceSession& session)
-{
-    const auto text = readConfigurationText(session);
-    if (!text)
-        return std::nullopt;
-    return ConfigurationPayload::parse(*text, ConfigurationRules::isKey);
-}
-
-// Writes the pairs of requested that differ from before, reads the configuration back
-// and prints each key that changed as key: old -> new. A requested value the router
-// did not take is a refusal.
-int writeAndConfirm(DeviceSession& session, const char* command, const ConfigurationMap& before,
-                    const ConfigurationMap& requested, bool showSecrets)
-{
-    const QString payload = ConfigurationPayload::changedPairs(before, requested);
-    if (!session.write(payload))
-        return ExitStatus::connectionFailed;
-    const auto after = readConfiguration(session);
-    if (!after)
+    const auto result = session.apply(plan);
+    if (!result)
         return ExitStatus::connectionFailed;
 
     QTextStream out(stdout);
+    const ConfigurationMap& requested = plan.pairs();
     for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
-        const QString oldValue = before.value(it.key());
-        const QString newValue = after->value(it.key());
+        const QString oldValue = result->before.value(it.key());
+        const QString newValue = result->after.value(it.key());
         if (oldValue != newValue)
             out << OutsideText::visible(it.key()) << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
                 << shown(it.key(), newValue, showSecrets) << '\n';
     }
     out.flush();
-    const QStringList refused = ConfigurationPayload::notHeld(requested, *after);
-    if (!refused.isEmpty()) {
-        std::fprintf(stderr, "kesp-cli %s: the router did not take %s\n", command,
-                     qPrintable(OutsideText::visible(refused.join(", "))));
+    if (!result->notTaken.isEmpty()) {
+        Say::problem(QString("the router did not take %1").arg(OutsideText::visible(result->notTaken.join(", "))));
         return ExitStatus::deviceRefused;
     }
     return ExitStatus::success;
@@ -138,41 +111,32 @@ int saveFile(DeviceSession& session, const ConfigurationMap& configuration, cons
                                       session.device().firmwareRevision, withSecrets, QDateTime::currentDateTimeUtc());
     ConfigurationFile::Refusal refusal;
     if (!ConfigurationFile::save(fileName, contents, refusal)) {
-        std::fprintf(stderr, "kesp-cli get: %s\n", qPrintable(ConfigurationFile::describe(refusal)));
+        Say::problem(ConfigurationFile::text(refusal));
         return ExitStatus::usage;
     }
-    std::fprintf(stderr, "saved %d keys to %s%s\n", int(contents.configuration.size()),
-                 qPrintable(OutsideText::visible(fileName)),
-                 withSecrets ? ", the secrets included (readable by you only)" : "; the secrets left out");
+    Say::line(QString("saved %1 keys to %2%3")
+                  .arg(contents.configuration.size())
+                  .arg(OutsideText::visible(fileName),
+                       withSecrets ? ", the secrets included (readable by you only)" : "; the secrets left out"));
     return ExitStatus::success;
 }
 
 } // namespace
 
-bool ConfigurationCommands::parse(QCommandLineParser& parser, const QStringList& arguments, const char* command,
-                                  const char* description, DeviceSession& session, int& exitStatus)
+bool ConfigurationCommands::parse(QCommandLineParser& parser, const QStringList& arguments, const char* description,
+                                  DeviceSession& session, int& exitStatus, const QString& yesHelp)
 {
-    parser.setApplicationDescription(
-        QString("%1\n\nWhat the router sends is printed with its control characters escaped (\\x1b, \\r,\n"
-                "\\a, \\t, \\\\ for a backslash; format characters as \\u{202E}) and bytes that are not\n"
-                "UTF-8 as U+FFFD, never raw to the terminal; --json escapes as JSON does.\n"
-                "A passed answer deadline (--answer-timeout) ends the configuration (LCFG) and exits 1.\n"
-                "Exit status: 0 success, 1 connection failed or lost, 2 usage or invalid input,\n"
-                "3 no router heard in time, 4 the router refused.")
-            .arg(description));
-    parser.addHelpOption();
-    DeviceSession::addOptions(parser);
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "kesp-cli %s: %s (try --help)\n", command, qPrintable(parser.errorText()));
-        exitStatus = ExitStatus::usage;
+    DeviceSession::addOptions(parser, DeviceSession::AllOptions, yesHelp);
+    const QString exitStatuses = QStringLiteral(
+        "What the router sends is printed with its control characters escaped (\\x1b, \\r,\n"
+        "\\a, \\t, \\\\ for a backslash; format characters as \\u{202E}) and bytes that are not\n"
+        "UTF-8 as U+FFFD, never raw to the terminal; --json escapes as JSON does.\n"
+        "Exit status: 0 success, 1 connection failed or lost, 2 usage or invalid input,\n"
+        "3 no router heard in time, 4 the router refused.");
+    if (!CommandLine::parse(parser, arguments, QString::fromUtf8(description) + QLatin1Char('\n'), exitStatuses,
+                            exitStatus))
         return false;
-    }
-    if (parser.isSet("help")) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
-        exitStatus = ExitStatus::success;
-        return false;
-    }
-    if (!session.readOptions(parser, command)) {
+    if (!session.readOptions(parser)) {
         exitStatus = ExitStatus::usage;
         return false;
     }
@@ -192,34 +156,30 @@ int ConfigurationCommands::get(const QStringList& arguments)
                                   "as a roll-out's report records it, to compare a router with its row."}});
     DeviceSession session;
     int exitStatus = 0;
-    if (!parse(parser, arguments, "get", "Reads the router's configuration and prints it as sorted key=value lines.",
-               session, exitStatus))
+    if (!parse(parser, arguments, "Reads the router's configuration and prints it as sorted key=value lines.", session,
+               exitStatus))
         return exitStatus;
     if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "kesp-cli get: takes no arguments (try --help)\n");
+        Say::problem("takes no arguments (try --help)");
         return ExitStatus::usage;
     }
 
     if (parser.isSet("with-secrets") && !parser.isSet("file")) {
-        std::fprintf(stderr, "kesp-cli get: --with-secrets goes with --file; --show-secrets prints them\n");
+        Say::problem("--with-secrets goes with --file; --show-secrets prints them");
         return ExitStatus::usage;
     }
 
     return session.runConnected([&] {
-        if (parser.isSet("file")) {
-            const auto configuration = readConfiguration(session);
-            if (!configuration)
-                return ExitStatus::connectionFailed;
-            return saveFile(session, *configuration, parser.value("file"), parser.isSet("with-secrets"));
-        }
-        const auto text = readConfigurationText(session);
-        if (!text)
+        const auto configuration = session.readConfiguration();
+        if (!configuration)
             return ExitStatus::connectionFailed;
+        if (parser.isSet("file"))
+            return saveFile(session, configuration->map, parser.value("file"), parser.isSet("with-secrets"));
         if (parser.isSet("digest")) {
-            std::printf("%s\n", qPrintable(RolloutReport::digest(*text)));
+            std::printf("%s\n", qPrintable(RolloutReport::digest(configuration->payload)));
             return ExitStatus::success;
         }
-        printConfiguration(*text, parser.isSet("json"), parser.isSet("show-secrets"));
+        printConfiguration(configuration->payload, parser.isSet("json"), parser.isSet("show-secrets"));
         return ExitStatus::success;
     });
 }
@@ -231,7 +191,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
     parser.addPositionalArgument("KEY=VALUE", "Pairs to write; a value may contain \"=\".", "KEY=VALUE...");
     DeviceSession session;
     int exitStatus = 0;
-    if (!parse(parser, arguments, "set",
+    if (!parse(parser, arguments,
                "Writes the given pairs, those that differ from the router's values, and reads the\n"
                "configuration back, printing each changed key as old -> new.",
                session, exitStatus))
@@ -243,11 +203,11 @@ int ConfigurationCommands::set(const QStringList& arguments)
         ++position;
         const int equals = pair.indexOf(QLatin1Char('='));
         if (equals < 0) {
-            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(describeMissingEquals(pair, position)));
+            Say::problem(describeMissingEquals(pair, position));
             return ExitStatus::usage;
         }
         if (equals == 0) {
-            std::fprintf(stderr, "kesp-cli set: an argument has no key before its '='\n");
+            Say::problem("an argument has no key before its '='");
             return ExitStatus::usage;
         }
         const QString key = pair.left(equals);
@@ -256,34 +216,33 @@ int ConfigurationCommands::set(const QStringList& arguments)
         // connecting: a line break in a value never gets as far as a connection.
         const RuleBreak broken = ConfigurationRules::checkValue(key, value);
         if (!broken.isEmpty()) {
-            std::fprintf(stderr, "kesp-cli set: %s\n", qPrintable(OutsideText::visible(broken.text())));
+            Say::problem(OutsideText::visible(broken.text()));
             return ExitStatus::usage;
         }
         requested.insert(key, value);
     }
     if (requested.isEmpty()) {
-        std::fprintf(stderr, "kesp-cli set: give at least one KEY=VALUE (try --help)\n");
+        Say::problem("give at least one KEY=VALUE (try --help)");
         return ExitStatus::usage;
     }
     const bool showSecrets = parser.isSet("show-secrets");
 
     return session.runConnected([&] {
-        const auto before = readConfiguration(session);
+        const auto before = session.readConfiguration();
         if (!before)
             return ExitStatus::connectionFailed;
         // The keys that follow the requested ones, as the window writes them, and the
         // rules that depend on the rest of the configuration and on the firmware.
-        const WritePlan plan = WritePlan::prepare(*before, requested, session.device().firmwareRevision);
+        const WritePlan plan = WritePlan::prepare(before->map, requested, session.device().firmwareRevision);
         if (!plan.isSound()) {
-            std::fprintf(stderr, "kesp-cli set: %s; nothing was changed\n",
-                         qPrintable(OutsideText::visible(plan.ruleBreak().text())));
+            Say::problem(OutsideText::visible(plan.ruleBreak().text()) + "; nothing was changed");
             return ExitStatus::usage;
         }
         if (plan.isEmpty()) {
-            std::fprintf(stderr, "nothing to change: the router holds these values already\n");
+            Say::line("nothing to change: the router holds these values already");
             return ExitStatus::success;
         }
-        return writeAndConfirm(session, "set", *before, plan.pairs(), showSecrets);
+        return writeAndConfirm(session, plan, showSecrets);
     });
 }
 
@@ -292,15 +251,14 @@ int ConfigurationCommands::leave(const QStringList& arguments)
     QCommandLineParser parser;
     DeviceSession session;
     int exitStatus = 0;
-    if (!parse(parser, arguments, "leave", "Ends the router's configuration mode (LCFG) and closes the connection.",
-               session, exitStatus))
+    if (!parse(parser, arguments, "Ends the router's configuration mode (LCFG) and closes the connection.", session,
+               exitStatus))
         return exitStatus;
     return session.runConnected([] { return ExitStatus::success; });
 }
 
 int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
 {
-    const char* command = dryRun ? "diff" : "apply";
     QCommandLineParser parser;
     parser.addOptions({{"show-secrets", "Print differing secrets instead of ********."}});
     if (!dryRun)
@@ -314,10 +272,12 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
                : "Brings the router to a configuration file: prints each key that differs as\n"
                  "key: old -> new, writes only those pairs and reads the configuration back.\n"
                  "Keys missing from the file keep the router's values.";
-    if (!parse(parser, arguments, command, description, session, exitStatus))
+    if (!parse(parser, arguments, description, session, exitStatus,
+               "Configure a router whose firmware is not an official release, after a warning; bring a router to "
+               "a file saved from another model."))
         return exitStatus;
     if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "kesp-cli %s: give one configuration file (try --help)\n", command);
+        Say::problem("give one configuration file (try --help)");
         return ExitStatus::usage;
     }
     dryRun = dryRun || parser.isSet("dry-run");
@@ -328,45 +288,42 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
     ConfigurationFile::Refusal refusal;
     const auto file = ConfigurationFile::load(fileName, refusal);
     if (!file) {
-        std::fprintf(stderr, "kesp-cli %s: %s: %s; nothing was changed\n", command,
-                     qPrintable(OutsideText::visible(fileName)), qPrintable(ConfigurationFile::describe(refusal)));
+        Say::problem(OutsideText::visible(fileName) + ": " + ConfigurationFile::text(refusal) + "; nothing was changed");
         return ExitStatus::usage;
     }
 
     return session.runConnected([&] {
-        const auto before = readConfiguration(session);
-        if (!before)
+        const auto read = session.readConfiguration();
+        if (!read)
             return ExitStatus::connectionFailed;
+        const ConfigurationMap& before = read->map;
         if (!file->model.isEmpty() && !session.device().model.isEmpty() && file->model != session.device().model
             && !session.yes()) {
-            std::fprintf(stderr,
-                         "kesp-cli %s: the file was saved from a %s, this router is a %s (--yes to go on); "
-                         "nothing was changed\n",
-                         command, qPrintable(OutsideText::visible(file->model)),
-                         qPrintable(OutsideText::visible(session.device().model)));
+            Say::problem(QString("the file was saved from a %1, this router is a %2 (--yes to go on); nothing was "
+                                 "changed")
+                             .arg(OutsideText::visible(file->model), OutsideText::visible(session.device().model)));
             return ExitStatus::usage;
         }
         // What follows from the file's values is written with them, as the window writes
         // it; what depends on this router (its firmware, its other values) is judged now.
-        const WritePlan plan = WritePlan::prepare(*before, ConfigurationPayload::changes(*before, file->configuration),
+        const WritePlan plan = WritePlan::prepare(before, ConfigurationPayload::changes(before, file->configuration),
                                                   session.device().firmwareRevision);
         if (!plan.isSound()) {
-            std::fprintf(stderr, "kesp-cli %s: %s; nothing was changed\n", command,
-                         qPrintable(OutsideText::visible(plan.ruleBreak().text())));
+            Say::problem(OutsideText::visible(plan.ruleBreak().text()) + "; nothing was changed");
             return ExitStatus::usage;
         }
         const ConfigurationMap& differences = plan.differences();
         if (differences.isEmpty()) {
-            std::fprintf(stderr, "no differences: the router holds the file's configuration\n");
+            Say::line("no differences: the router holds the file's configuration");
             return ExitStatus::success;
         }
         QTextStream out(stdout);
         if (dryRun) {
             for (auto it = differences.cbegin(); it != differences.cend(); ++it)
-                out << OutsideText::visible(it.key()) << ": " << shown(it.key(), before->value(it.key()), showSecrets)
+                out << OutsideText::visible(it.key()) << ": " << shown(it.key(), before.value(it.key()), showSecrets)
                     << " -> " << shown(it.key(), it.value(), showSecrets) << '\n';
             return ExitStatus::success;
         }
-        return writeAndConfirm(session, command, *before, differences, showSecrets);
+        return writeAndConfirm(session, plan, showSecrets);
     });
 }

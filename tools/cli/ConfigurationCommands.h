@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class DeviceSession;
@@ -19,6 +20,7 @@ public:
 
     // Parses a command's arguments with the connection options added; prints help or
     // the error. True when the command should go on; otherwise exitStatus is set.
-    static bool parse(QCommandLineParser& parser, const QStringList& arguments, const char* command,
-                      const char* description, DeviceSession& session, int& exitStatus);
+    // yesHelp: what --yes does for the command, when more than the usual.
+    static bool parse(QCommandLineParser& parser, const QStringList& arguments, const char* description,
+                      DeviceSession& session, int& exitStatus, const QString& yesHelp = {});
 };

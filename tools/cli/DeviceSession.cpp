@@ -4,11 +4,9 @@
 #include "InterruptWatcher.h"
 #include "Say.h"
 #include "SecondsOption.h"
-#include <model/OutsideText.h>
 
-#include <connect/Protocol.h>
 #include <model/FirmwareAdmission.h>
-#include <session/ConnectionState.h>
+#include <model/OutsideText.h>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,8 +14,9 @@
 #include <QRegularExpression>
 #include <QUrl>
 
-
 namespace {
+
+using State = RouterWorkflow::State;
 
 QString normalizedFingerprint(QString text)
 {
@@ -26,7 +25,7 @@ QString normalizedFingerprint(QString text)
 
 QString inSeconds(std::chrono::milliseconds wait)
 {
-    return QString::number(wait.count() / 1000.0, 'g', 6) + " s";
+    return QString::number(wait.count() / 1000.0, 'g', 6) + QStringLiteral(" s");
 }
 
 } // namespace
@@ -36,47 +35,66 @@ DeviceSession::DeviceSession(QObject* parent)
 {
 }
 
-void DeviceSession::addOptions(QCommandLineParser& parser)
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::addOptions(QCommandLineParser& parser, int options, const QString& yesHelp,
+                               const QString& timeoutHelp)
 {
-    const quint16 port = kesp::connect::devicePort;
-    parser.addOptions({
-        {"device", QString("Connect to URI (wss://[address]:%1) instead of the first router heard.").arg(port), "URI"},
-        {"serial", "Connect to the first router heard whose serial number is S.", "S"},
-        {"timeout", QString("Wait at most SECONDS for a router to be heard (default %1).").arg(discoveryWait.count()),
-         "SECONDS", QString::number(discoveryWait.count())},
-        {"answer-timeout",
-         QString("Wait at most SECONDS for each answer of the router (default: configuration read %1, "
-                 "status %2, write %3; the firmware's result %4 after the image has left).")
-             .arg(inSeconds(AnswerDeadlines{}.configurationRead), inSeconds(AnswerDeadlines{}.statusRead),
-                  inSeconds(AnswerDeadlines{}.write), inSeconds(AnswerDeadlines{}.firmwareResult)),
-         "SECONDS"},
-        {"fingerprint", "Refuse a router whose certificate has another SHA-256 fingerprint "
-                        "(hex, colons optional), before anything is sent.", "HEX"},
-        {"port", QString("Listen for announcements on UDP port N (default %1).").arg(port), "N",
-         QString::number(kesp::connect::devicePort)},
-        {"yes", "Answer yes to every question: configure a router whose firmware is not an official "
-                "release; firmware: upload without asking."},
-    });
+    const QString port = QString::number(RouterWorkflow::devicePort());
+    if (options & Device)
+        parser.addOption({"device", QString("Connect to URI (wss://[address]:%1) instead of the first router heard.").arg(port),
+                          "URI"});
+    if (options & Serial)
+        parser.addOption({"serial", "Connect to the first router heard whose serial number is S.", "S"});
+    if (options & Timeout) {
+        if (timeoutHelp.isEmpty())
+            parser.addOption({"timeout",
+                              QString("Wait at most SECONDS for a router to be heard (default %1).").arg(discoveryWait.count()),
+                              "SECONDS", QString::number(discoveryWait.count())});
+        else
+            parser.addOption({"timeout", timeoutHelp, "SECONDS"});
+    }
+    if (options & AnswerTimeout) {
+        const AnswerDeadlines deadlines;
+        parser.addOption({"answer-timeout",
+                          QString("Wait at most SECONDS for each answer of the router (default: configuration read %1, "
+                                  "status %2, write %3; the firmware's result %4 after the image has left). A passed "
+                                  "deadline ends the configuration (LCFG) and exits 1.")
+                              .arg(inSeconds(deadlines.configurationRead), inSeconds(deadlines.statusRead),
+                                   inSeconds(deadlines.write), inSeconds(deadlines.firmwareResult)),
+                          "SECONDS"});
+    }
+    if (options & Fingerprint)
+        parser.addOption({"fingerprint", "Refuse a router whose certificate has another SHA-256 fingerprint "
+                                         "(hex, colons optional), before anything is sent.", "HEX"});
+    if (options & Port)
+        parser.addOption({"port", QString("Listen for announcements on UDP port N (default %1).").arg(port), "N", port});
+    if (options & Yes)
+        parser.addOption({"yes", yesHelp.isEmpty() ? QString("Configure a router whose firmware is not an official "
+                                                             "release, after a warning.")
+                                                   : yesHelp});
 }
 
-bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* command)
+bool DeviceSession::readOptions(const QCommandLineParser& parser)
 {
-    command_ = command;
-    yes_ = parser.isSet("yes");
-    uri_ = parser.value("device");
-    serial_ = parser.value("serial");
-    fingerprint_ = normalizedFingerprint(parser.value("fingerprint"));
-    bool ok = false;
-    const auto timeout = SecondsOption::parse(parser.value("timeout"));
-    if (!timeout) {
-        say(QString("kesp-cli %1: %2").arg(command, SecondsOption::rule("timeout")));
-        return false;
+    const QStringList known = parser.optionNames();
+    const auto value = [&](const char* name) { return known.contains(name) ? parser.value(name) : QString(); };
+    yes_ = known.contains("yes") && parser.isSet("yes");
+    uri_ = value("device");
+    serial_ = value("serial");
+    fingerprint_ = normalizedFingerprint(value("fingerprint"));
+    if (known.contains("timeout") && !parser.value("timeout").isEmpty()) {
+        const auto timeout = SecondsOption::parse(parser.value("timeout"));
+        if (!timeout) {
+            Say::problem(SecondsOption::rule("timeout"));
+            return false;
+        }
+        timeoutMs_ = static_cast<int>(timeout->count());
     }
-    timeoutMs_ = static_cast<int>(timeout->count());
-    if (parser.isSet("answer-timeout")) {
+    if (known.contains("answer-timeout") && parser.isSet("answer-timeout")) {
         const auto wait = SecondsOption::parse(parser.value("answer-timeout"));
         if (!wait) {
-            say(QString("kesp-cli %1: %2").arg(command, SecondsOption::rule("answer-timeout")));
+            Say::problem(SecondsOption::rule("answer-timeout"));
             return false;
         }
         deadlines_ = AnswerDeadlines::allOf(*wait);
@@ -84,109 +102,108 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser, const char* co
     // The router speaks TLS only; a ws:// or http:// address would be used as if it said
     // wss://, which is not what the user wrote.
     if (!uri_.isEmpty() && QUrl(uri_).scheme().compare("wss", Qt::CaseInsensitive) != 0) {
-        say(QString("kesp-cli %1: kesp-cli speaks only wss:// (TLS WebSocket); give --device as "
-                    "wss://[address]:%2").arg(command).arg(kesp::connect::devicePort));
+        Say::problem(QString("kesp-cli speaks only wss:// (TLS WebSocket); give --device as wss://[address]:%1")
+                         .arg(RouterWorkflow::devicePort()));
         return false;
     }
-    const uint port = parser.value("port").toUInt(&ok);
-    if (!ok || port > 65535) {
-        say(QString("kesp-cli %1: --port takes a port number").arg(command));
-        return false;
+    if (known.contains("port")) {
+        bool ok = false;
+        const uint port = parser.value("port").toUInt(&ok);
+        if (!ok || port > 65535) {
+            Say::problem("--port takes a port number");
+            return false;
+        }
+        port_ = static_cast<quint16>(port);
     }
-    port_ = static_cast<quint16>(port);
     if (!uri_.isEmpty() && !serial_.isEmpty()) {
-        say(QString("kesp-cli %1: give either --device or --serial, not both").arg(command));
+        Say::problem("give either --device or --serial, not both");
         return false;
     }
     static const QRegularExpression hex("^[0-9A-F]{64}$");
     if (!fingerprint_.isEmpty() && !hex.match(fingerprint_).hasMatch()) {
-        say(QString("kesp-cli %1: --fingerprint takes the 32 bytes of a SHA-256 fingerprint in hex").arg(command));
+        Say::problem("--fingerprint takes the 32 bytes of a SHA-256 fingerprint in hex");
         return false;
     }
     return true;
 }
 
-void DeviceSession::makeLink()
+RouterWorkflow& DeviceSession::workflow()
 {
-    link_ = std::make_unique<RouterLink>(serial_, port_, deadlines_);
-    session_ = std::make_unique<RouterSession>(*link_);
-    QObject::connect(session_.get(), &RouterSession::answerMissing, this, &DeviceSession::onAnswerMissing);
-    QObject::connect(session_.get(), &RouterSession::connectionFailed, this,
-                     [this](RouterLink::LinkProblem problem) { onConnectionFailed(problem); });
+    if (workflow_)
+        return *workflow_;
+    workflow_ = std::make_unique<RouterWorkflow>(serial_, port_, deadlines_);
+    // Each command asks for what it needs, nothing more goes out.
+    workflow_->setReadOnConnect(false);
+    connect(workflow_.get(), &RouterWorkflow::problem, this, &DeviceSession::onProblem);
     if (!fingerprint_.isEmpty()) {
-        link_->setCertificateCheck([this](const std::string& fingerprint) {
-            refusedCertificate_ = normalizedFingerprint(QString::fromStdString(fingerprint)) != fingerprint_;
+        workflow_->setCertificateCheck([this](const QString& fingerprint) {
+            refusedCertificate_ = normalizedFingerprint(fingerprint) != fingerprint_;
             if (refusedCertificate_)
-                say(QString("kesp-cli %1: the router's certificate %2 is not the expected one; refusing it")
-                        .arg(command_, QString::fromStdString(fingerprint)));
+                Say::problem(QString("the router's certificate %1 is not the expected one; refusing it").arg(fingerprint));
             return !refusedCertificate_;
         });
     }
     if (!uri_.isEmpty())
-        return;
-    QObject::connect(session_.get(), &RouterSession::heard, this, [](const DeviceIdentity& device) {
+        return *workflow_;
+    connect(workflow_.get(), &RouterWorkflow::heard, this, [](const DeviceIdentity& device) {
         // All of it comes from whoever sent the announcement.
-        say(QString("found %1 %2, firmware %3, at %4")
-                .arg(OutsideText::visible(device.model), OutsideText::visible(device.serialNumber),
-                     OutsideText::visible(device.firmwareRevision), OutsideText::visible(device.uri)));
+        Say::line(QString("found %1 %2, firmware %3, at %4")
+                      .arg(OutsideText::visible(device.model), OutsideText::visible(device.serialNumber),
+                           OutsideText::visible(device.firmwareRevision), OutsideText::visible(device.uri)));
     });
-    session_->setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
-    session_->setWanted(wanted_);
-    QObject::connect(session_.get(), &RouterSession::refused, this, &DeviceSession::onRefused);
+    workflow_->setConfirmUnofficial([this](const DeviceIdentity& device) { return confirmUnofficial(device); });
+    connect(workflow_.get(), &RouterWorkflow::refused, this, &DeviceSession::onRefused);
+    return *workflow_;
 }
 
 int DeviceSession::open(NoneHeard noneHeard)
 {
-    if (!link_)
-        makeLink();
+    RouterWorkflow& workflow = this->workflow();
     refusedCertificate_ = false;
 
     if (!uri_.isEmpty()) {
-        if (!session_->connectTo(uri_)) {
-            say(QString("kesp-cli %1: cannot connect to '%2'; a URI looks like wss://[fe80::1%3]:%4")
-                    .arg(command_, uri_, "%eth0")
-                    .arg(kesp::connect::devicePort));
+        if (!workflow.connectTo(uri_)) {
+            Say::problem(QString("cannot connect to '%1'; a URI looks like wss://[fe80::1%2]:%3")
+                             .arg(uri_, "%eth0")
+                             .arg(RouterWorkflow::devicePort()));
             return ExitStatus::usage;
         }
     } else {
         // The report may also come after open() has returned; refusal_ outlives it.
         refusal_ = ExitStatus::success;
-        // After a router has been left, the link listens again only when asked to.
-        if (link_->state() == ConnectionState::idle)
-            link_->discover();
-        if (!waitFor([this] { return link_->state() != ConnectionState::discovering || refusal_ != ExitStatus::success; },
+        workflow.listen();
+        if (!waitFor([&] { return workflow.state() != State::Listening || refusal_ != ExitStatus::success; },
                      timeoutMs_)) {
-            if (noneHeard == NoneHeard::Say)
-                say(QString("kesp-cli %1: no router heard within %2 s; is the PC cabled to port 2 and was the "
-                            "configuration button pressed?").arg(command_).arg(timeoutMs_ / 1000.0));
+            if (noneHeard == NoneHeard::Say && !interrupted_)
+                Say::problem(QString("no router heard within %1 s; is the PC cabled to port 2 and was the "
+                                     "configuration button pressed?")
+                                 .arg(timeoutMs_ / 1000.0));
             return ExitStatus::noDevice;
         }
         if (refusal_ != ExitStatus::success)
             return refusal_;
     }
 
-    // Connecting ends in "Connected" or "Idle"; the library's own timeouts bound it.
-    waitFor([this] { return link_->state() == ConnectionState::connected || link_->state() == ConnectionState::idle; },
-            30000);
+    // Connecting ends connected or idle; the library's own timeouts bound it.
+    waitFor([&] { return workflow.state() != State::Connecting; }, 30000);
     if (!connected()) {
         if (!refusedCertificate_)
-            say(QString("kesp-cli %1: %2")
-                    .arg(command_, linkProblem_.isEmpty() ? QString("the connection to the router failed") : linkProblem_));
+            Say::problem(problem_.isEmpty() ? QString("the connection to the router failed") : problem_.text());
         return ExitStatus::connectionFailed;
     }
-    say(QString("connected; router certificate SHA-256 %1").arg(link_->peerCertificateFingerprint()));
+    Say::line(QString("connected; router certificate SHA-256 %1").arg(workflow.peerCertificateFingerprint()));
     return ExitStatus::success;
 }
 
 bool DeviceSession::confirmUnofficial(const DeviceIdentity& device) const
 {
     if (!yes_) {
-        say(QString("kesp-cli %1: firmware %2 is not an official release; add --yes to configure the router "
-                    "all the same").arg(command_, OutsideText::visible(device.firmwareRevision)));
+        Say::problem(QString("firmware %1 is not an official release; add --yes to configure the router all the same")
+                         .arg(OutsideText::visible(device.firmwareRevision)));
         return false;
     }
-    say(QString("warning: firmware %1 is not an official release; going on as --yes asks")
-            .arg(OutsideText::visible(device.firmwareRevision)));
+    Say::line(QString("warning: firmware %1 is not an official release; going on as --yes asks")
+                  .arg(OutsideText::visible(device.firmwareRevision)));
     return true;
 }
 
@@ -196,83 +213,76 @@ void DeviceSession::onRefused(const DeviceIdentity& device, FirmwareAdmission::V
     if (refusal_ != ExitStatus::success)
         return;
     refusal_ = ExitStatus::deviceRefused;
-    refusedDevice_ = device;
-    refusedVerdict_ = verdict;
     if (verdict == FirmwareAdmission::Verdict::TooNew)
-        say(QString("kesp-cli %1: firmware %2 is newer than this tool knows (%3.%4 and later); nothing was sent")
-                .arg(command_, OutsideText::visible(device.firmwareRevision))
-                .arg(FirmwareAdmission::firstTooNewMajor)
-                .arg(FirmwareAdmission::firstTooNewMinor));
+        Say::problem(QString("firmware %1 is newer than this tool knows (%2.%3 and later); nothing was sent")
+                         .arg(OutsideText::visible(device.firmwareRevision))
+                         .arg(FirmwareAdmission::firstTooNewMajor)
+                         .arg(FirmwareAdmission::firstTooNewMinor));
 }
 
-std::optional<DeviceSession::Answer> DeviceSession::readConfiguration()
+void DeviceSession::onProblem(const LinkProblem& problem)
 {
-    return request(&RouterSession::configurationRead, [this] { return session_->readConfiguration(); });
-}
-
-std::optional<DeviceSession::Answer> DeviceSession::readStatus()
-{
-    return request(&RouterSession::statusRead, [this] { return session_->readStatus(); });
-}
-
-std::optional<DeviceSession::Answer> DeviceSession::write(const QString& pairs)
-{
-    return request(&RouterSession::written, [this, &pairs] { return session_->write(pairs); });
-}
-
-std::optional<DeviceSession::Answer> DeviceSession::request(void (RouterSession::*answered)(int, const QString&),
-                                                            const std::function<bool()>& send)
-{
-    std::optional<Answer> answer;
-    const auto connection = QObject::connect(session_.get(), answered, this, [&](int status, const QString& payload) {
-        if (!answer)
-            answer = Answer{status, payload};
-    });
-    // The link bounds the wait: an answer late beyond its deadline ends the
-    // configuration, and with it the connection.
-    if (send())
-        waitFor([&] { return answer.has_value() || !connected(); }, -1);
-    QObject::disconnect(connection);
-    if (!answer && !interrupted_)
-        fail("the connection to the router was lost");
-    return answer;
-}
-
-void DeviceSession::onAnswerMissing(std::uint32_t request)
-{
-    namespace primitive = kesp::connect::primitive;
-    if (request == primitive::FURQ) {
-        linkProblem_ = QString("the router gave no result within %1 after the whole image had reached it; "
-                               "whether it installs the image is not known")
-                           .arg(inSeconds(deadlines_.forRequest(request)));
+    // A refused certificate has been said when it was refused.
+    if (problem.kind() == LinkProblem::Kind::CertificateRefused)
         return;
-    }
-    const char* what = request == primitive::SGRQ   ? "the configuration read"
-                       : request == primitive::STRQ ? "the status request"
-                                                    : "the write";
-    linkProblem_ = QString("the router did not answer %1 within %2").arg(what, inSeconds(deadlines_.forRequest(request)));
+    problem_ = problem;
 }
 
-void DeviceSession::onConnectionFailed(RouterLink::LinkProblem problem)
+const DeviceIdentity& DeviceSession::device() const
 {
-    switch (problem) {
-    case RouterLink::LinkProblem::OutdatedTls:
-        linkProblem_ = "the router speaks only an outdated TLS version, which is no longer accepted; "
-                       "its firmware needs an update by other means";
-        break;
-    case RouterLink::LinkProblem::ConnectionRefused:
-        linkProblem_ = "the router refused the connection; press its configuration button again";
-        break;
-    case RouterLink::LinkProblem::NotReachable:
-        linkProblem_ = "the router is not reachable; check the cable to port 2 and the address";
-        break;
-    case RouterLink::LinkProblem::CertificateRefused:
-        break; // said when the certificate was refused
-    case RouterLink::LinkProblem::NoAnswer:
-    case RouterLink::LinkProblem::ConnectionFailed:
-        linkProblem_ = "the connection to the router failed";
-        break;
-    }
+    static const DeviceIdentity none;
+    return workflow_ ? workflow_->device() : none;
+}
+
+std::optional<DeviceSession::Configuration> DeviceSession::readConfiguration()
+{
+    std::optional<Configuration> read;
+    const auto connection = connect(&workflow(), &RouterWorkflow::configurationRead, this,
+                                    [&](const ConfigurationMap& map, const QString& payload) {
+                                        if (!read)
+                                            read = Configuration{map, payload};
+                                    });
+    // The workflow bounds the wait: an answer late beyond its deadline ends the
+    // configuration, and with it the connection; a refused read ends it too.
+    if (workflow_->readConfiguration())
+        waitFor([&] { return read.has_value() || workflow_->state() != State::Reading; }, -1);
+    disconnect(connection);
+    if (!read && !interrupted_)
+        fail("the connection to the router was lost");
+    return read;
+}
+
+std::optional<ConfigurationMap> DeviceSession::readStatus()
+{
+    std::optional<ConfigurationMap> status;
+    bool refused = false;
+    const auto answered = connect(&workflow(), &RouterWorkflow::statusRead, this, [&](const ConfigurationMap& map) {
+        if (!status)
+            status = map;
+    });
+    const auto refusal = connect(workflow_.get(), &RouterWorkflow::problem, this, [&](const LinkProblem& problem) {
+        refused = refused || problem.request() == LinkProblem::Request::StatusRead;
+    });
+    if (workflow_->readStatus())
+        waitFor([&] { return status.has_value() || refused || !connected(); }, -1);
+    disconnect(answered);
+    disconnect(refusal);
+    if (!status && !interrupted_)
+        fail("the connection to the router was lost");
+    return status;
+}
+
+std::optional<ApplyResult> DeviceSession::apply(const WritePlan& plan)
+{
+    std::optional<ApplyResult> result;
+    const auto connection = connect(&workflow(), &RouterWorkflow::applied, this,
+                                    [&](const ApplyResult& applied) { result = applied; });
+    if (workflow_->apply(plan))
+        waitFor([&] { return result.has_value() || workflow_->state() != State::Writing; }, -1);
+    disconnect(connection);
+    if (!result && !interrupted_)
+        fail("the connection to the router was lost");
+    return result;
 }
 
 void DeviceSession::fail(const QString& why)
@@ -285,25 +295,25 @@ bool DeviceSession::reportFailure()
 {
     const QString why = takeFailure();
     if (!why.isEmpty())
-        say(QString("kesp-cli %1: %2").arg(command_, why));
+        Say::problem(why);
     return !why.isEmpty();
 }
 
 QString DeviceSession::takeFailure()
 {
-    // The controller's reason is the more precise one: a connection it ended because
-    // an answer was late is otherwise seen here only as lost.
-    const QString why = linkProblem_.isEmpty() ? failure_ : linkProblem_;
+    // The workflow's reason is the more precise one: a connection it ended because an
+    // answer was late is otherwise seen here only as lost.
+    const QString why = problem_.isEmpty() || problem_.isFailedAttempt() ? failure_ : problem_.text();
     failure_.clear();
-    linkProblem_.clear();
+    problem_ = {};
     return why;
 }
 
 void DeviceSession::leave()
 {
-    if (!session_ || !connected())
+    if (!workflow_ || !connected())
         return;
-    session_->leave();
+    workflow_->leave();
     const bool wasInterrupted = std::exchange(interrupted_, false);
     waitFor([this] { return !connected(); }, 3000);
     interrupted_ = wasInterrupted;
@@ -331,7 +341,7 @@ bool DeviceSession::waitWhileConnected(int ms)
 
 bool DeviceSession::connected() const
 {
-    return session_ && session_->connected();
+    return workflow_ && workflow_->connected();
 }
 
 void DeviceSession::interrupt()
@@ -345,7 +355,7 @@ bool DeviceSession::waitFor(const std::function<bool()>& condition, int timeoutM
     while (!condition()) {
         if (interrupted_ || deadline.hasExpired())
             return false;
-        // The controller's I/O timer wakes this up every few milliseconds.
+        // The link's pump wakes this up every few milliseconds.
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;

@@ -1,33 +1,45 @@
 #pragma once
 
-#include <session/AnswerDeadlines.h>
-#include <session/RouterLink.h>
-#include <session/RouterSession.h>
+#include <session/ApplyResult.h>
+#include <session/LinkProblem.h>
+#include <session/RouterWorkflow.h>
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QCommandLineParser;
 
-// One connection to a router for a command: found by discovery or given by URI,
-// optionally pinned to a certificate fingerprint, ended cleanly with LCFG.
-// Progress goes to stderr at once; what ends a command (an answer that never came, a
-// connection lost) is kept and said in one line once the configuration has been ended
-// (reportFailure), so it is the last thing the user reads.
+// A command's router, on the router workflow: found by discovery or given by URI,
+// optionally pinned to a certificate fingerprint, and each request waited for, as a
+// command reads from top to bottom. Progress goes to stderr at once; what ends a command
+// (an answer that never came, a connection lost) is kept and said in one line once the
+// configuration has been ended (reportFailure), so it is the last thing the user reads.
 class DeviceSession : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Answer
+    // The connection options a command takes.
+    enum Option {
+        Device = 0x1,         // --device URI
+        Serial = 0x2,         // --serial S
+        Timeout = 0x4,        // --timeout SECONDS, the wait for a router to be heard
+        AnswerTimeout = 0x8,  // --answer-timeout SECONDS
+        Fingerprint = 0x10,   // --fingerprint HEX
+        Port = 0x20,          // --port N
+        Yes = 0x40,           // --yes
+        AllOptions = 0x7f,
+    };
+
+    struct Configuration
     {
-        int status = 0;
+        // The keys the program knows, and the whole answer (every key, for printing).
+        ConfigurationMap map;
         QString payload;
     };
 
@@ -35,40 +47,47 @@ public:
     static constexpr std::chrono::seconds discoveryWait{15};
 
     explicit DeviceSession(QObject* parent = nullptr);
+    ~DeviceSession() override;
 
-    // --device, --serial, --timeout, --answer-timeout, --fingerprint, --port.
-    static void addOptions(QCommandLineParser& parser);
+    // The options the command takes; yesHelp says what --yes does for it, timeoutHelp
+    // what --timeout does when it is not the wait for a router (no default then).
+    static void addOptions(QCommandLineParser& parser, int options, const QString& yesHelp = {},
+                           const QString& timeoutHelp = {});
     // Checks the options' values; false after a message naming the option.
-    bool readOptions(const QCommandLineParser& parser, const char* command);
+    bool readOptions(const QCommandLineParser& parser);
 
     // Whether open() says so when no router was heard in time (a roll-out ends quietly).
     enum class NoneHeard { Say, Quiet };
 
-    // Connects; 0 when connected, otherwise the exit status after a message. Called
-    // again after leave(), it takes the next router heard (the link listens on).
+    // Connects; 0 when connected, otherwise the exit status after a message.
     int open(NoneHeard noneHeard = NoneHeard::Say);
-    // Which routers open() may take (RouterSession::setWanted); set before open().
-    void setWanted(RouterSession::Wanted wanted) { wanted_ = std::move(wanted); }
-    // Each sends its request and waits for the answer. Nothing when the connection
-    // ended, among other reasons because the link gave up on an answer that did not
-    // come in time and ended the configuration (both kept for reportFailure), or when
-    // interrupted() is set.
-    std::optional<Answer> readConfiguration();
-    std::optional<Answer> readStatus();
-    std::optional<Answer> write(const QString& pairs);
+    // The workflow the router lives on: made by the first call, kept for the command.
+    RouterWorkflow& workflow();
+
+    // Each asks the router and waits for its answer. Nothing when the connection ended,
+    // among other reasons because the workflow gave up on an answer that did not come
+    // in time (kept for reportFailure), when the router refused it, or when interrupted()
+    // is set.
+    std::optional<Configuration> readConfiguration();
+    std::optional<ConfigurationMap> readStatus();
+    std::optional<ApplyResult> apply(const WritePlan& plan);
 
     // Keeps why the command failed; the first reason counts.
     void fail(const QString& why);
-    bool failed() const { return !failure_.isEmpty(); }
     // Says it, once, as "kesp-cli COMMAND: why"; false when nothing failed.
     bool reportFailure();
     // Why it failed, without saying it; empty when nothing failed. Forgotten after.
     QString takeFailure();
+    // The router refused a request (status other than 0): exit status 4, not 1.
+    bool refusedByRouter() const { return problem_.kind() == LinkProblem::Kind::Refused; }
     // Ends the configuration: LCFG, then the close frame, and waits for the end.
     void leave();
     // Connects, runs work while connected, and ends the configuration cleanly whatever
     // happened, also on Ctrl-C (which ends with 0); the exit status of open() or work.
     int runConnected(const std::function<int()>& work);
+    // Waits until the condition holds, for at most timeoutMs (-1: no limit); false when
+    // interrupted or out of time.
+    bool waitFor(const std::function<bool()>& condition, int timeoutMs);
     // Waits while the connection lasts, for at most ms; false when it ended.
     bool waitWhileConnected(int ms);
 
@@ -77,53 +96,36 @@ public:
     void interrupt();
     bool interrupted() const { return interrupted_; }
 
-    RouterLink& link() { return *link_; }
     // As the router announced itself; empty when it was given by --device, which skips
     // discovery and with it the announcement and the admission by firmware.
-    const DeviceIdentity& device() const { return session_->device(); }
+    const DeviceIdentity& device() const;
     bool yes() const { return yes_; }
-    // The router open() refused by its firmware last, and how.
-    const DeviceIdentity& refusedDevice() const { return refusedDevice_; }
-    FirmwareAdmission::Verdict refusedVerdict() const { return refusedVerdict_; }
     // open() listens until a router is heard however long it takes (--timeout unset in
     // a roll-out: the technician may need a while to unpack the next one).
     void listenWithoutTimeout() { timeoutMs_ = -1; }
-    const char* command() const { return command_; }
+    int timeoutMs() const { return timeoutMs_; }
 
 private:
     // Whether to go on with a router whose firmware is not an official release: --yes.
     bool confirmUnofficial(const DeviceIdentity& device) const;
     void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
-    // Sends a request and waits for the answer that signal carries.
-    std::optional<Answer> request(void (RouterSession::*answered)(int, const QString&),
-                                  const std::function<bool()>& send);
-    bool waitFor(const std::function<bool()>& condition, int timeoutMs);
-    // The link's word on why it gave up on the router.
-    void onAnswerMissing(std::uint32_t request);
-    void onConnectionFailed(RouterLink::LinkProblem problem);
-    // The link and the session, made by the first open() and kept for the next.
-    void makeLink();
+    void onProblem(const LinkProblem& problem);
 
-    std::unique_ptr<RouterLink> link_;
-    std::unique_ptr<RouterSession> session_;
-    RouterSession::Wanted wanted_;
+    std::unique_ptr<RouterWorkflow> workflow_;
     // Set while the certificate check refused the router being connected.
     bool refusedCertificate_ = false;
     QString uri_;
     QString serial_;
     QString fingerprint_;
-    quint16 port_ = kesp::connect::devicePort;
+    quint16 port_ = RouterWorkflow::devicePort();
     int timeoutMs_ = int(std::chrono::milliseconds(discoveryWait).count());
-    // How long the controller waits for each kind of answer (--answer-timeout sets all).
+    // How long the workflow waits for each kind of answer (--answer-timeout sets all).
     AnswerDeadlines deadlines_;
     QString failure_;
-    // What the controller said; it outweighs a plain "connection lost".
-    QString linkProblem_;
-    const char* command_ = "";
+    // What the workflow said; it outweighs a plain "connection lost".
+    LinkProblem problem_;
     bool interrupted_ = false;
     bool yes_ = false;
     // Set when the router heard was refused by its firmware: the exit status.
     int refusal_ = 0;
-    DeviceIdentity refusedDevice_;
-    FirmwareAdmission::Verdict refusedVerdict_ = FirmwareAdmission::Verdict::Official;
 };

@@ -4,11 +4,11 @@
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "InterruptWatcher.h"
-#include <model/OutsideText.h>
+#include "Say.h"
 #include "UploadProgress.h"
 
 #include <model/FirmwareImage.h>
-#include <session/ConnectionState.h>
+#include <model/OutsideText.h>
 #include <session/FirmwareImageFile.h>
 
 #include <QCommandLineParser>
@@ -32,26 +32,6 @@ bool confirmed(const QString& question)
     return answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J';
 }
 
-// The same verdict as the window's, in the command line's words.
-QString problemText(const FirmwareImage& image, qint64 fileSize)
-{
-    switch (image.problem()) {
-    case FirmwareImage::Problem::None:
-        break;
-    case FirmwareImage::Problem::NotAnImage:
-        return "not a firmware image: it does not begin with the image header";
-    case FirmwareImage::Problem::DamagedHeader:
-        return "damaged image: the header checksum does not match";
-    case FirmwareImage::Problem::WrongLength:
-        return QString("damaged image: the header announces %1 bytes of data, the file holds %2")
-            .arg(image.dataSize())
-            .arg(fileSize - FirmwareImage::headerSize);
-    case FirmwareImage::Problem::DamagedData:
-        return "damaged image: the data checksum does not match";
-    }
-    return {};
-}
-
 } // namespace
 
 int FirmwareCommand::run(const QStringList& arguments)
@@ -60,13 +40,15 @@ int FirmwareCommand::run(const QStringList& arguments)
     parser.addPositionalArgument("FILE", "The firmware image (*.qzw).");
     DeviceSession session;
     int exitStatus = 0;
-    if (!ConfigurationCommands::parse(parser, arguments, "firmware",
+    if (!ConfigurationCommands::parse(parser, arguments,
                                       "Checks a firmware image (header, checksums, length), prints what it is\n"
                                       "and uploads it to the router, which then installs it and restarts.",
-                                      session, exitStatus))
+                                      session, exitStatus,
+                                      "Upload without asking; also take a router whose firmware is not an official "
+                                      "release, after a warning."))
         return exitStatus;
     if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "kesp-cli firmware: give exactly one image file (try --help)\n");
+        Say::problem("give exactly one image file (try --help)");
         return ExitStatus::usage;
     }
 
@@ -74,11 +56,7 @@ int FirmwareCommand::run(const QStringList& arguments)
     // Read and checked whole before anything else; the upload sends what was checked.
     std::shared_ptr<FirmwareImageFile> file = FirmwareImageFile::read(fileName);
     if (!file->isUsable()) {
-        const QString why = file->fileRefusal().problem != InputFile::Problem::None
-            ? InputFile::describe(file->fileRefusal())
-            : problemText(file->image(), file->fileSize());
-        std::fprintf(stderr, "kesp-cli firmware: %s: %s; nothing was sent\n",
-                     qPrintable(OutsideText::visible(fileName)), qPrintable(why));
+        Say::problem(OutsideText::visible(fileName) + ": " + file->refusalText() + "; nothing was sent");
         return ExitStatus::usage;
     }
     const FirmwareImage image = file->image();
@@ -94,7 +72,7 @@ int FirmwareCommand::run(const QStringList& arguments)
 
     if (!parser.isSet("yes")) {
         if (!::isatty(STDIN_FILENO)) {
-            std::fprintf(stderr, "kesp-cli firmware: add --yes to upload without a question\n");
+            Say::problem("add --yes to upload without a question");
             return ExitStatus::usage;
         }
         if (!confirmed("Upload this image? The router restarts afterwards."))
@@ -106,44 +84,43 @@ int FirmwareCommand::run(const QStringList& arguments)
     if (const int status = session.open())
         return status;
 
+    RouterWorkflow& workflow = session.workflow();
     std::optional<bool> result;
     bool lost = false;
     QElapsedTimer elapsed;
     UploadProgress progress(::isatty(STDERR_FILENO) == 1);
-    QObject::connect(&session.link(), &RouterLink::firmwareUploadProgress, [&](qint64 sent, qint64 total) {
+    QObject::connect(&workflow, &RouterWorkflow::uploadProgress, &session, [&](qint64 sent, qint64 total) {
         progress.update(sent, total, elapsed.elapsed());
     });
-    session.link().uploadFirmware(
-        std::move(file),
-        [&] {
-            std::fprintf(stderr, "uploading %s (%lld bytes) ...\n", qPrintable(OutsideText::visible(image.name())),
-                         static_cast<long long>(image.size()));
-            elapsed.start();
-        },
-        [&](bool ok) {
-            // The answer closes the connection afterwards; an end before the answer means it was lost.
-            lost = !ok && session.link().state() == ConnectionState::idle;
-            result = ok;
-        });
+    QObject::connect(&workflow, &RouterWorkflow::uploadStarted, &session, [&] {
+        Say::line(QString("uploading %1 (%2 bytes) ...").arg(OutsideText::visible(image.name())).arg(image.size()));
+        elapsed.start();
+    });
+    // The router's answer closes the connection afterwards; an end before the answer
+    // means it was lost.
+    QObject::connect(&workflow, &RouterWorkflow::uploadFinished, &session, [&](bool ok) {
+        lost = !ok && !workflow.connected();
+        result = ok;
+    });
+    workflow.uploadFirmware(std::move(file));
     // The router answers once it has the whole image; the upload itself may take long
-    // on a slow link. The controller waits for the answer after it only so long
+    // on a slow link. The workflow waits for the answer after it only so long
     // (AnswerDeadlines::firmwareResult), then ends the configuration and the upload fails.
-    while (!result && session.connected() && !session.interrupted())
-        session.waitWhileConnected(100);
+    session.waitFor([&] { return result.has_value(); }, -1);
     progress.finish();
 
     if (!result || lost) {
         session.leave();
         if (!session.reportFailure())
-            std::fprintf(stderr, "kesp-cli firmware: the connection ended before the router answered; "
-                                 "the firmware was not installed\n");
+            Say::problem("the connection ended before the router answered; the firmware was not installed");
         return ExitStatus::connectionFailed;
     }
     if (!*result) {
-        std::fprintf(stderr, "kesp-cli firmware: the router refused the image\n");
+        Say::problem("the router refused the image");
         return ExitStatus::deviceRefused;
     }
-    std::fprintf(stderr, "the router took the image in %.1f s; it now installs it and restarts. "
-                         "Do not cut its power meanwhile.\n", elapsed.elapsed() / 1000.0);
+    Say::line(QString("the router took the image in %1 s; it now installs it and restarts. Do not cut its power "
+                      "meanwhile.")
+                  .arg(elapsed.elapsed() / 1000.0, 0, 'f', 1));
     return ExitStatus::success;
 }

@@ -2,11 +2,15 @@
 
 #include <QString>
 
-#include <cstdio>
+// What kesp-cli tells the user, on stderr: what happens, and what went wrong in one line
+// after the command's name ("kesp-cli get: ..."). stdout keeps to the results.
+namespace Say {
 
-// One line on stderr, where kesp-cli tells what happens and what went wrong; stdout
-// keeps to the results.
-inline void say(const QString& text)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-}
+// The command whose lines these are; set once, when the command is known.
+void setCommand(const QString& command);
+// "kesp-cli COMMAND: text".
+void problem(const QString& text);
+// The line as it is.
+void line(const QString& text);
+
+} // namespace Say

@@ -3,9 +3,9 @@
 #include "ConfigurationCommands.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
+#include "Say.h"
 #include "SecondsOption.h"
 
-#include <model/ConfigurationPayload.h>
 #include <model/OutsideText.h>
 #include <model/StatusTexts.h>
 
@@ -22,13 +22,14 @@
 namespace {
 
 // As JSON, one object per line (JSON Lines), so that --watch can be logged or plotted
-// by other tools: the window's words under their labels, plus the time of the answer
-// and the signal reading as a number (null without one).
+// by other tools: the window's words under their labels (scripts read these keys),
+// plus the time of the answer and the signal reading as a number (null without one).
+// As text, in English.
 void printStatus(const ConfigurationMap& status, bool json)
 {
     QTextStream out(stdout);
-    const auto lines = StatusTexts::lines(status);
     if (json) {
+        const auto lines = StatusTexts::lines(status, StatusTexts::Language::German);
         QJsonObject object;
         object.insert("time", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         const std::optional<int> rssi = StatusTexts::signalReading(status);
@@ -38,7 +39,7 @@ void printStatus(const ConfigurationMap& status, bool json)
         out << OutsideText::jsonSafe(QJsonDocument(object).toJson(QJsonDocument::Compact)) << '\n';
         return;
     }
-    for (const StatusTexts::Line& line : lines)
+    for (const StatusTexts::Line& line : StatusTexts::lines(status, StatusTexts::Language::English))
         out << line.label << ": " << OutsideText::visible(line.text) << '\n';
     out.flush();
 }
@@ -54,49 +55,48 @@ int StatusCommand::run(const QStringList& arguments)
                                 "signal reading in dBm as \"rssi\" (null without one)."},
                        {"watch", "Read the status again and again until Ctrl-C."},
                        {"interval", QString("With --watch: read it every SECONDS (%1 to %2, default %3).")
-                                        .arg(inSeconds(RouterSession::fastestStatusPeriod),
-                                             inSeconds(RouterSession::slowestStatusPeriod),
-                                             inSeconds(RouterSession::statusPeriod)),
-                        "SECONDS", inSeconds(RouterSession::statusPeriod)},
+                                        .arg(inSeconds(RouterWorkflow::fastestStatusPeriod),
+                                             inSeconds(RouterWorkflow::slowestStatusPeriod),
+                                             inSeconds(RouterWorkflow::statusPeriod)),
+                        "SECONDS", inSeconds(RouterWorkflow::statusPeriod)},
                        {"bell", "With --watch: ring the terminal's bell (on stderr) whenever the signal "
                                 "reaches a new best, for turning an antenna without looking."}});
     DeviceSession session;
     int exitStatus = 0;
-    if (!ConfigurationCommands::parse(parser, arguments, "status",
-               "Prints the router's live status in words: signal strength, modem state, links, tunnel.", session,
-               exitStatus))
+    if (!ConfigurationCommands::parse(parser, arguments,
+                                      "Prints the router's live status in words: signal strength, modem state, links, "
+                                      "tunnel.",
+                                      session, exitStatus))
         return exitStatus;
     // Judged before connecting: a router polled faster than it is meant to be is not
     // the user's aim, and a typing error should not cost a connection.
     const auto interval = SecondsOption::parse(parser.value("interval"));
-    if (!interval || *interval < RouterSession::fastestStatusPeriod || *interval > RouterSession::slowestStatusPeriod) {
-        std::fprintf(stderr, "kesp-cli status: --interval takes a number of seconds from %s to %s\n",
-                     qPrintable(inSeconds(RouterSession::fastestStatusPeriod)),
-                     qPrintable(inSeconds(RouterSession::slowestStatusPeriod)));
+    if (!interval || *interval < RouterWorkflow::fastestStatusPeriod || *interval > RouterWorkflow::slowestStatusPeriod) {
+        Say::problem(QString("--interval takes a number of seconds from %1 to %2")
+                         .arg(inSeconds(RouterWorkflow::fastestStatusPeriod),
+                              inSeconds(RouterWorkflow::slowestStatusPeriod)));
         return ExitStatus::usage;
     }
     const bool watch = parser.isSet("watch");
     if (!watch && (parser.isSet("interval") || parser.isSet("bell"))) {
-        std::fprintf(stderr, "kesp-cli status: --interval and --bell go with --watch\n");
+        Say::problem("--interval and --bell go with --watch");
         return ExitStatus::usage;
     }
 
     return session.runConnected([&] {
         std::optional<int> best;
         do {
-            const auto answer = session.readStatus();
-            if (!answer)
-                return session.interrupted() ? ExitStatus::success : ExitStatus::connectionFailed;
-            if (answer->status != 0) {
-                session.fail(QString("the router answered the status request with status %1").arg(answer->status));
-                return ExitStatus::deviceRefused;
+            const auto status = session.readStatus();
+            if (!status) {
+                if (session.interrupted())
+                    return ExitStatus::success;
+                return session.refusedByRouter() ? ExitStatus::deviceRefused : ExitStatus::connectionFailed;
             }
-            const ConfigurationMap status = ConfigurationPayload::parse(answer->payload, StatusTexts::isStatusKey);
-            printStatus(status, parser.isSet("json"));
+            printStatus(*status, parser.isSet("json"));
             if (watch && !parser.isSet("json"))
                 std::fputs("\n", stdout);
             std::fflush(stdout);
-            const std::optional<int> reading = StatusTexts::signalReading(status);
+            const std::optional<int> reading = StatusTexts::signalReading(*status);
             if (reading && (!best || *reading > *best)) {
                 best = reading;
                 if (parser.isSet("bell")) {

@@ -3,9 +3,11 @@
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
 #include "RolloutCommand.h"
+#include "Say.h"
 #include "StatusCommand.h"
 
 #include <kesp/ToolVersion.h>
+#include <model/OutsideText.h>
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -53,6 +55,7 @@ int main(int argc, char* argv[])
     }
 
     const QString command = arguments.first();
+    Say::setCommand(command);
     if (command == "discover")
         return DiscoverCommand::run(arguments);
     if (command == "get")
@@ -72,6 +75,6 @@ int main(int argc, char* argv[])
     if (command == "rollout")
         return RolloutCommand::run(arguments);
 
-    std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(command), usage);
+    std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(OutsideText::visible(command)), usage);
     return ExitStatus::usage;
 }

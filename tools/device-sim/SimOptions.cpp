@@ -61,6 +61,7 @@ const char usageText[] =
     "  --close-after MS          send a close frame MS ms after the WebSocket opens\n"
     "  --drop-after MS           drop the TCP connection without a close frame MS ms after open\n"
     "  --ignore-close            never answer the client's close frame and keep the TCP open\n"
+    "  --ignore-key KEY          answer a write as taken but keep KEY's old value (repeatable)\n"
     "  --refuse-upgrade          answer the WebSocket upgrade with HTTP 403\n"
     "  --junk                    after open send a text message, a 9-byte binary message and\n"
     "                            a frame of the unknown primitive ZZZZ (corr 0xFFFFFFFF,\n"
@@ -217,7 +218,7 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
         static const std::set<std::string> withValue = {
             "--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
             "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
-            "--no-answer", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
+            "--no-answer", "--ignore-key", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
             "--tls", "--unsolicited", "--flood", "--drip", "--lying-length", "--pad-configuration"};
         if (!withValue.count(name)) {
             error = name.rfind("--", 0) == 0 ? "unknown option '" + name + "'"
@@ -262,6 +263,8 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             if (!parsed)
                 return fail("needs a primitive such as SGRQ");
             options.noAnswer.insert(*parsed);
+        } else if (name == "--ignore-key") {
+            options.ignoredKeys.insert(value);
         } else if (name == "--delay") {
             if (!parsePrimitiveNumber(value, maxUnsigned, prim, number))
                 return fail("needs PRIM:MS");

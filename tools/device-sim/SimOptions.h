@@ -34,6 +34,7 @@ struct SimOptions
     std::optional<unsigned> closeAfterMs;
     std::optional<unsigned> dropAfterMs;
     bool ignoreClose = false;
+    std::set<std::string> ignoredKeys;           // answered for, not stored, on a write
     bool refuseUpgrade = false;
     bool junk = false;
     std::optional<std::size_t> oversizeBytes;

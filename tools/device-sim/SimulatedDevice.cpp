@@ -135,10 +135,10 @@ bool SimulatedDevice::store(std::string_view payload)
 {
     bool allKnown = true;
     for (auto& [key, value] : KeyValueText::parse(payload)) {
-        if (isConfigurationKey(key))
-            configuration_[key] = std::move(value);
-        else
+        if (!isConfigurationKey(key))
             allKnown = false;
+        else if (ignoredOnWrite_.count(key) == 0)
+            configuration_[key] = std::move(value);
     }
     return allKnown;
 }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ public:
     std::optional<kesp::connect::Message> answer(const kesp::connect::Message& request);
 
     const Map& configuration() const { return configuration_; }
+    // Keys a write names that the device answers for but does not store, as a router
+    // whose firmware quietly drops a setting does.
+    void ignoreOnWrite(std::set<std::string> keys) { ignoredOnWrite_ = std::move(keys); }
 
     // The status as the next STRS reports it; every call moves time on.
     Map nextStatus();
@@ -51,6 +55,7 @@ private:
     std::string value(const std::string& key) const;
 
     Map configuration_;
+    std::set<std::string> ignoredOnWrite_;
     std::vector<Map> statusScript_;
     std::size_t scriptPosition_ = 0;
     Map scriptedStatus_;

@@ -157,6 +157,7 @@ int main(int argc, char* argv[])
         boost::asio::io_context io;
         const SelfSignedCertificate certificate(options->serial);
         SimulatedDevice device(options->serial, overrides, std::move(statusScript));
+        device.ignoreOnWrite(options->ignoredKeys);
         DeviceServer server(io, device, log, certificate, *options);
         const std::uint16_t port = server.listen();
         log.listening(port, certificate.fingerprint());

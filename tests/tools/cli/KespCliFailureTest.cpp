@@ -91,7 +91,7 @@ void KespCliFailureTest::hostileRouterEndsInBoundedTime_data()
     QTest::newRow("text, short and unknown frames") << QStringList{"--junk"} << "get" << 0 << "connected;"
                                                     << "network.lan.ipaddr=192.168.1.1\n";
     QTest::newRow("unsolicited answers") << QStringList{"--unsolicited", "20", "--delay", "STRQ:300"} << "status" << 0
-                                         << "connected;" << "Port 2 Status: Verbunden";
+                                         << "connected;" << "Port 2 status: connected";
     QTest::newRow("answer dripped a byte at a time") << QStringList{"--drip", "0"} << "get" << 0 << "connected;"
                                                      << "network.lan.ipaddr=192.168.1.1\n";
 }

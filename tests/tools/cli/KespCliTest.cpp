@@ -35,7 +35,7 @@ private slots:
     void setKeepsToTheKeysTheFirmwareHas();
     void admitsRoutersByTheirFirmware_data();
     void admitsRoutersByTheirFirmware();
-    void statusPrintsTheWindowsWords();
+    void statusPrintsTheStatusInWords();
     void statusWatchJsonPrintsOneTimedObjectPerLine();
     void statusIntervalIsJudgedBeforeConnecting_data();
     void statusIntervalIsJudgedBeforeConnecting();
@@ -306,15 +306,17 @@ void KespCliTest::admitsRoutersByTheirFirmware()
     QCOMPARE(device.events("open").isEmpty(), exitCode != 0);
 }
 
-void KespCliTest::statusPrintsTheWindowsWords()
+void KespCliTest::statusPrintsTheStatusInWords()
 {
     SimulatorProcess device;
     QVERIFY(device.start());
     const Run run = runCli({"status", "--device", device.uri()});
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(run.out.contains("Mobile Status: "));
-    QVERIFY(run.out.contains("Signalstärke: "));
-    QVERIFY(run.out.contains("Port 2 Status: Verbunden"));
+    // In English; the window's German words stay the window's.
+    QVERIFY2(run.out.contains("Mobile status: "), qPrintable(run.out));
+    QVERIFY(run.out.contains("Signal strength: "));
+    QVERIFY(run.out.contains("Port 2 status: connected"));
+    QVERIFY(!run.out.contains("Verbunden"));
     QCOMPARE(device.events("recv", "STRQ").size(), 1);
 
     // --watch reads again every 2 s until interrupted, then leaves cleanly.

@@ -1,6 +1,6 @@
-#include "editor/StatusLabel_.h"
+#include "editor/StatusLabel.h"
 
-StatusLabel_::StatusLabel_(const QString& text, QWidget* parent)
+StatusLabel::StatusLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
     QFont boldFont = font();

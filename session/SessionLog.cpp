@@ -1,9 +1,9 @@
-#include "ControllerLog.h"
+#include "SessionLog.h"
 
 #include <connect/Log.h>
 
-Q_LOGGING_CATEGORY(kespController, "kesp.controller", QtInfoMsg)
-Q_LOGGING_CATEGORY(kespConnect, "kesp.connect", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSession, "kesp.session", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcConnect, "kesp.connect", QtInfoMsg)
 
 void installConnectLogSink()
 {
@@ -11,13 +11,13 @@ void installConnectLogSink()
         const QString line = QString::fromStdString(text);
         switch (level) {
         case kesp::connect::LogLevel::Debug:
-            qCDebug(kespConnect).noquote() << line;
+            qCDebug(lcConnect).noquote() << line;
             break;
         case kesp::connect::LogLevel::Info:
-            qCInfo(kespConnect).noquote() << line;
+            qCInfo(lcConnect).noquote() << line;
             break;
         case kesp::connect::LogLevel::Warning:
-            qCWarning(kespConnect).noquote() << line;
+            qCWarning(lcConnect).noquote() << line;
             break;
         }
     });

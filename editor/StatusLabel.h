@@ -4,8 +4,8 @@
 
 // The editor's read-only values (status, model, firmware) in bold, so they stand apart
 // from the row labels beside them.
-class StatusLabel_ : public QLabel
+class StatusLabel : public QLabel
 {
 public:
-    StatusLabel_(const QString& text, QWidget* parent);
+    StatusLabel(const QString& text, QWidget* parent);
 };

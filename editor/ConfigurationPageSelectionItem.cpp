@@ -1,0 +1,7 @@
+#include "editor/ConfigurationPageSelectionItem.h"
+
+ConfigurationPageSelectionItem::ConfigurationPageSelectionItem(const QIcon& icon,
+                                                                 const QString& text)
+    : QListWidgetItem(icon, text)
+{
+}
