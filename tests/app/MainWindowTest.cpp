@@ -27,6 +27,7 @@ private slots:
     void appliesOnlyChangedPairsInKeyOrderAndRereads();
     void lineFeedInAFieldNeverReachesTheRouter();
     void showsApplyingPageWhileTheDeviceTakesLong();
+    void valueTheRouterDidNotTakeIsToldOnce();
     void cancelEndsTheConfigurationAndListensAgain();
     void refusedConfigurationReadIsToldAndEndsTheConfiguration();
     void deviceClosingReturnsToInstructionPage();
@@ -208,6 +209,32 @@ void MainWindowTest::showsApplyingPageWhileTheDeviceTakesLong()
     QCOMPARE(pagesShown(pages).mid(0, 2), (QList<int>{MainWindow::ApplyingPage, MainWindow::EditorPage}));
     QCOMPARE(rig.device.events("recv", "SSCQ").size(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(rig.window.configuration().value("network.lan.ipaddr"), QString("192.168.1.3"), 10000);
+}
+
+void MainWindowTest::valueTheRouterDidNotTakeIsToldOnce()
+{
+    // The router answers the write as taken but keeps its LAN address.
+    WindowRig rig({"--ignore-key", "network.lan.ipaddr"});
+    QVERIFY(rig.device.start());
+    QVERIFY(rig.showConfiguration());
+    MessageBoxAnswerer boxes;
+    auto* lanAddress = field<QLineEdit>(rig.window, "lanAddress");
+    typeInto(lanAddress, "192.168.1.3");
+    typeInto(field<QLineEdit>(rig.window, "ssid"), "Halle C");
+    field<QPushButton>(rig.window, "applyButton")->click();
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{"Nicht übernommen"}, 10000);
+    QCOMPARE(boxes.texts.first(),
+             QString("Das Gerät hat diese Werte nicht übernommen: „IP Adresse“ auf der Seite „LAN“.\n\nDas "
+                     "Konfigurationstool zeigt, was das Gerät jetzt gespeichert hat."));
+    // The form shows what the router holds: the address it kept, the SSID it took.
+    QCOMPARE(lanAddress->text(), QString("192.168.1.1"));
+    QCOMPARE(field<QLineEdit>(rig.window, "ssid")->text(), QString("Halle C"));
+    QCOMPARE(rig.window.currentIndex(), int(MainWindow::EditorPage));
+    QVERIFY(!field<QPushButton>(rig.window, "applyButton")->isEnabled());
+    // Told once: the status reads that follow say nothing more.
+    QTest::qWait(2500);
+    QCOMPARE(boxes.titles.size(), 1);
 }
 
 void MainWindowTest::cancelEndsTheConfigurationAndListensAgain()

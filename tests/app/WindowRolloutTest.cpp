@@ -8,6 +8,7 @@
 #include <widgets/RolloutDialog.h>
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +66,7 @@ private slots:
     void initTestCase();
     void takesRouterAfterRouterWithAutomaticApply();
     void showsTheValuesAndWritesThemOnApply();
+    void writesWhatTheCommandLineWrites();
     void refusedTableStartsNothing();
 
 private:
@@ -159,6 +161,52 @@ void WindowRolloutTest::showsTheValuesAndWritesThemOnApply()
              QString("dhcp.lan.limit=100\nwireless.radio0_ap.ssid=Lager Nord\n"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.device.events("recv", "LCFG").size(), 1, 5000);
     QCOMPARE(reportRows(report).size(), 1);
+}
+
+void WindowRolloutTest::writesWhatTheCommandLineWrites()
+{
+    // The APN goes to the router although automatic detection greys out its field: the
+    // form shows the plan, the roll-out writes it.
+    const QString profile = writeFile(files, "profile-apn.json", R"({"format": "kesp-rovured-configuration",
+        "formatVersion": 1, "model": "KESP-Rovured-M", "serialNumber": "", "firmwareRevision": "", "saved": "",
+        "configuration": {"dhcp.lan.limit": "100", "network.mobile.apn": "firma.example"}})");
+    const QString units = writeFile(files, "units-apn.csv", unitsCsv);
+    const auto announceUntil = [](quint16 port, const std::function<bool()>& done) {
+        return pumpUntil(done, 20000, [port] {
+            announce(port, "RO0002");
+            QTest::qWait(200);
+        });
+    };
+
+    QString windowWrite;
+    {
+        MessageBoxAnswerer boxes;
+        MainWindow window(freeSharedPort());
+        window.show();
+        const quint16 port = window.workflow().discoveryPort();
+        SimulatorProcess device({"--port", QString::number(port)});
+        QVERIFY(device.start());
+        QVERIFY(window.startRollout({profile, units, files.filePath("report-window.csv"), true}));
+        QVERIFY(announceUntil(port, [&] { return !device.events("recv", "LCFG").isEmpty(); }));
+        QCOMPARE(device.events("recv", "SSCQ").size(), 1);
+        windowWrite = device.events("recv", "SSCQ").first().value("payload").toString();
+        QVERIFY(boxes.titles.isEmpty());
+    }
+
+    const quint16 port = freeSharedPort();
+    SimulatorProcess device({"--port", QString::number(port)});
+    QVERIFY(device.start());
+    QProcess cli;
+    cli.start(QStringLiteral(KESP_CLI), {"rollout", profile, "--units", units, "--report",
+                                         files.filePath("report-cli.csv"), "--port", QString::number(port), "--count",
+                                         "1"});
+    QVERIFY(announceUntil(port, [&] { return cli.state() == QProcess::NotRunning; }));
+    QCOMPARE(cli.exitCode(), 0);
+    QCOMPARE(device.events("recv", "SSCQ").size(), 1);
+    QCOMPARE(windowWrite, device.events("recv", "SSCQ").first().value("payload").toString());
+    QCOMPARE(windowWrite, QString("dhcp.lan.limit=100\nnetwork.mobile.apn=firma.example\n"
+                                  "wireless.radio0.disabled=0\nwireless.radio0_ap.key=geheimschluessel-2\n"
+                                  "wireless.radio0_ap.ssid=Halle B\n"));
 }
 
 void WindowRolloutTest::refusedTableStartsNothing()

@@ -96,6 +96,7 @@ private:
 private slots:
     void routersGetTheProfileAndTheirOwnRows();
     void routerThatFailedIsTakenAgain();
+    void routerThatKeepsAValueFails();
     void routerWithFirmwareTooNewIsRefused();
     void ctrlCEndsAfterTheCurrentRouter_data();
     void ctrlCEndsAfterTheCurrentRouter();
@@ -193,6 +194,27 @@ void KespCliRolloutTest::routerThatFailedIsTakenAgain()
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows[0].contains(",RO0007,KESP-Rovured-M,2.0.0,failed,the router did not answer the write within 1 s,"));
     QVERIFY(rows[1].contains(",configured,"));
+}
+
+void KespCliRolloutTest::routerThatKeepsAValueFails()
+{
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    // The router answers the write as taken but keeps its APN.
+    SimulatorProcess device(router(port, "RO0008", {"--ignore-key", "network.mobile.apn"}));
+    QVERIFY(device.start());
+    const QString report = files.path("report-kept.csv");
+    const Run run = RolloutRun({files.write("profile-kept.json", profileJson), "--report", report, "--port",
+                                QString::number(port), "--count", "1"})
+                        .finish();
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString("RO0008: failed: the router did not take network.mobile.apn\n"));
+    const QStringList rows = reportRows(report);
+    QCOMPARE(rows.size(), 1);
+    QVERIFY2(rows[0].contains(",RO0008,KESP-Rovured-M,2.0.0,failed,the router did not take network.mobile.apn,"
+                              "dhcp.lan.limit network.mobile.apn,,"),
+             qPrintable(rows[0]));
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
 }
 
 void KespCliRolloutTest::routerWithFirmwareTooNewIsRefused()

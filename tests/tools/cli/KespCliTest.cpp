@@ -27,6 +27,8 @@ private slots:
     void discoverGivesUpWhenNothingIsHeard();
     void getPrintsSortedPairsAndHidesSecrets();
     void setWritesOnlyChangedPairsAndReadsThemBack();
+    void valueTheRouterDidNotTakeIsARefusal_data();
+    void valueTheRouterDidNotTakeIsARefusal();
     void setRefusesInvalidInputBeforeConnecting_data();
     void setRefusesInvalidInputBeforeConnecting();
     void setJudgesAStaticSetupAsAWhole();
@@ -131,6 +133,36 @@ void KespCliTest::setWritesOnlyChangedPairsAndReadsThemBack()
     // Nothing differs: nothing is written.
     QCOMPARE(runCli({"set", "--device", device.uri(), "dhcp.lan.start=20"}).exitCode, 0);
     QCOMPARE(device.events("recv", "SSCQ").size(), 2);
+}
+
+void KespCliTest::valueTheRouterDidNotTakeIsARefusal_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("set") << "set";
+    QTest::newRow("apply") << "apply";
+}
+
+void KespCliTest::valueTheRouterDidNotTakeIsARefusal()
+{
+    QFETCH(QString, command);
+    // The router answers the write as taken but keeps its SSID.
+    SimulatorProcess device({"--ignore-key", "wireless.radio0_ap.ssid"});
+    QVERIFY(device.start());
+    QStringList arguments{command, "--device", device.uri()};
+    if (command == "set")
+        arguments << "dhcp.lan.limit=42" << "wireless.radio0_ap.ssid=Halle C";
+    else
+        arguments << files.write("not-taken.json", R"({"format": "kesp-rovured-configuration", "formatVersion": 1,
+            "model": "", "serialNumber": "", "firmwareRevision": "", "saved": "",
+            "configuration": {"dhcp.lan.limit": "42", "wireless.radio0_ap.ssid": "Halle C"}})");
+    const Run run = runCli(arguments);
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(lastLine(run.err), QString("kesp-cli %1: the router did not take wireless.radio0_ap.ssid").arg(command));
+    // What it did take is printed as changed; the key it kept is not.
+    QVERIFY2(run.out.contains("dhcp.lan.limit: "), qPrintable(run.out));
+    QVERIFY(!run.out.contains("wireless.radio0_ap.ssid"));
+    QCOMPARE(device.events("recv", "SSCQ").size(), 1);
+    QCOMPARE(device.events("recv", "LCFG").size(), 1);
 }
 
 void KespCliTest::setRefusesInvalidInputBeforeConnecting_data()
