@@ -46,6 +46,8 @@ private slots:
     void otherCertificateIsRefusedBeforeAnythingIsSent();
     void smallCommandLineFaultsAreUsageErrors_data();
     void smallCommandLineFaultsAreUsageErrors();
+    void helpListsTheOptionsACommandTakes_data();
+    void helpListsTheOptionsACommandTakes();
 };
 
 void KespCliTest::discoverPrintsTheFirstAnnouncementAsJson()
@@ -459,6 +461,8 @@ void KespCliTest::smallCommandLineFaultsAreUsageErrors_data()
                            << "kesp-cli get: kesp-cli speaks only wss://" << "";
     QTest::newRow("http://") << QStringList{"leave", "--device", "http://[::1]:5554"}
                              << "kesp-cli leave: kesp-cli speaks only wss://" << "";
+    QTest::newRow("rollout --device") << QStringList{"rollout", "site.json", "--report", "r.csv"} + device
+                                      << "kesp-cli rollout: Unknown option 'device'." << "";
 }
 
 void KespCliTest::smallCommandLineFaultsAreUsageErrors()
@@ -477,6 +481,37 @@ void KespCliTest::smallCommandLineFaultsAreUsageErrors()
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     if (!secret.isEmpty())
         QVERIFY2(!run.err.contains(secret), qPrintable(run.err));
+}
+
+void KespCliTest::helpListsTheOptionsACommandTakes_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("get") << "get" << QStringList{"--device", "--serial", "--fingerprint", "(default 15)", "--file"}
+                         << QStringList{"--units", "--dry-run"};
+    QTest::newRow("apply") << "apply" << QStringList{"--dry-run", "--yes", "another model"} << QStringList{"--units"};
+    // A roll-out takes routers as they announce themselves and listens until Ctrl-C.
+    QTest::newRow("rollout") << "rollout"
+                             << QStringList{"--units", "--report", "--count", "--again", "--timeout",
+                                            "(default: listen until Ctrl-C)", "--answer-timeout", "--yes"}
+                             << QStringList{"--device", "--serial", "(default 15)"};
+    QTest::newRow("discover") << "discover" << QStringList{"--first", "--json", "--timeout"}
+                              << QStringList{"--device", "--answer-timeout", "--yes"};
+}
+
+void KespCliTest::helpListsTheOptionsACommandTakes()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, absent);
+    const Run run = runCli({command, "--help"});
+    QCOMPARE(run.exitCode, 0);
+    const QString help = run.out.simplified();
+    for (const QString& text : listed)
+        QVERIFY2(help.contains(text), qPrintable(text + " missing in:\n" + run.out));
+    for (const QString& text : absent)
+        QVERIFY2(!help.contains(text), qPrintable(text + " listed in:\n" + run.out));
 }
 
 void KespCliTest::statusIntervalIsJudgedBeforeConnecting_data()
