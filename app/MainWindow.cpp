@@ -96,7 +96,7 @@ void MainWindow::setRetryInterval(std::chrono::milliseconds interval)
 }
 
 // Refusing ends the program on the spot: the device is left as it is, and nothing of
-// the window (no close, no LCFG) runs any more.
+// the window (no close, no end of the configuration) runs any more.
 void MainWindow::onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict)
 {
     // A roll-out records the router and goes on.

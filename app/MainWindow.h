@@ -79,7 +79,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // LCFG is never answered; this gives it time to reach the router before the close.
+    // Ending the configuration is never answered; this gives it time to reach the router
+    // before the close.
     static constexpr std::chrono::milliseconds leavePause{1000};
 
     void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);

@@ -143,7 +143,7 @@ int main(int argc, char* argv[])
     initKespResources();
 
     MainWindow window;
-    // Closing sends LCFG while connected; destroying the window then closes the
+    // Closing ends the configuration while connected; destroying the window then closes the
     // connection, so an interrupted session still ends the device's configuration mode.
     closeOnTerminationSignal(window);
     window.show();

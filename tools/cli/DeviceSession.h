@@ -80,7 +80,7 @@ public:
     QString takeFailure();
     // The router refused a request (status other than 0): exit status 4, not 1.
     bool refusedByRouter() const { return problem_.kind() == LinkProblem::Kind::Refused; }
-    // Ends the configuration: LCFG, then the close frame, and waits for the end.
+    // Ends the configuration, then the connection, and waits for the end.
     void leave();
     // Connects, runs work while connected, and ends the configuration cleanly whatever
     // happened, also on Ctrl-C (which ends with 0); the exit status of open() or work.

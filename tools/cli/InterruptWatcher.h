@@ -5,7 +5,7 @@
 class QSocketNotifier;
 
 // Turns SIGINT and SIGTERM into a Qt signal, so that a command can end its connection
-// cleanly (LCFG, close frame) when the user presses Ctrl-C.
+// cleanly (the configuration ended, the close frame) when the user presses Ctrl-C.
 class InterruptWatcher : public QObject
 {
     Q_OBJECT
