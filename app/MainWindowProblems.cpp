@@ -22,6 +22,7 @@ void MainWindow::onProblem(const LinkProblem& problem, bool repeated)
         return;
     if (problem.kind() == LinkProblem::Kind::NoAnswer && problem.request() == LinkProblem::Request::FirmwareResult)
         uploadFailureTold = true;
+    qCInfo(lcApp).noquote() << problem.text();
     if (!problem.isFailedAttempt()) {
         tellProblem(problem.title(), problem.sentence());
         return;
@@ -63,11 +64,11 @@ void MainWindow::tellNotTaken(const QStringList& keys)
 
 void MainWindow::tellProblem(const QString& title, const QString& text, bool connectionFailure)
 {
+    // The log keeps to English; what the message said was logged by its caller.
     if (problemShown()) {
-        qCInfo(lcApp) << "not stacking another message:" << title;
+        qCInfo(lcApp) << "a message is up already; not stacking another";
         return;
     }
-    qCInfo(lcApp) << "telling the user:" << title;
     // Not a blocking box: the link and the window go on underneath, and a retry that
     // succeeds can close it.
     auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
