@@ -100,6 +100,8 @@ RouterLink::RouterLink(const QString& serial, quint16 discoveryPort, const Answe
     , serial_(serial)
     , awaited_(deadlines)
 {
+    // Qt 5 knows the types of queued arguments and of a QSignalSpy's only by name.
+    qRegisterMetaType<LinkProblem::Kind>("LinkProblem::Kind");
     installConnectLogSink();
     pump_ = std::make_unique<LinkPump>(
         *io_, LinkPump::Owner{[this] { return events_.size(); }, [this] { return upload_.waiting(); },

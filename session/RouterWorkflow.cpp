@@ -36,7 +36,10 @@ RouterWorkflow::RouterWorkflow(const QString& serial, quint16 discoveryPort, con
     , link_(std::make_unique<RouterLink>(serial, discoveryPort, deadlines))
     , deadlines_(deadlines)
 {
+    // Qt 5 knows the types of queued arguments and of a QSignalSpy's only by name.
     qRegisterMetaType<DeviceIdentity>();
+    qRegisterMetaType<ConfigurationMap>("ConfigurationMap");
+    qRegisterMetaType<FirmwareAdmission::Verdict>("FirmwareAdmission::Verdict");
     qRegisterMetaType<RouterWorkflow::State>();
     qRegisterMetaType<LinkProblem>();
     qRegisterMetaType<ApplyResult>();

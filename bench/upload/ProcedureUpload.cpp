@@ -3,6 +3,7 @@
 #include <MemoryProbe.h>
 #include <ProcessTimes.h>
 
+#include <session/FirmwareUpload.h>
 #include <session/RouterLink.h>
 
 #include <QCoreApplication>
@@ -50,7 +51,7 @@ UploadResult uploadWithProcedure(const std::string& uri, const std::string& file
     deadline.start(300000);
     const Clock::time_point startedAt = Clock::now();
     const double cpuAtSend = ProcessTimes::self();
-    api.uploadFirmware(QString::fromStdString(fileName), {}, [&](bool ok) {
+    api.uploadFirmware(FirmwareUpload::readImage(QString::fromStdString(fileName)), {}, [&](bool ok) {
         finishedAt = Clock::now();
         succeeded = ok;
         finished = true;

@@ -138,6 +138,8 @@ int RolloutCommand::run(const QStringList& arguments)
     QObject::connect(&workflow, &RouterWorkflow::stateChanged, &run, [&](State state) {
         if (state == State::Listening && run.taking())
             Say::line("waiting for the next router: press its configuration button");
+        if (state == State::Reading)
+            Say::line(QString("connected; router certificate SHA-256 %1").arg(workflow.peerCertificateFingerprint()));
     });
 
     InterruptWatcher interrupts;
