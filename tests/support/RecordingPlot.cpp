@@ -105,11 +105,14 @@ bool RecordingPlot::write(const QString& path, const QVector<Row>& rows, int sam
 
         const double plotTop = top + titleHeight;
         const double plotHeight = rowHeight - titleHeight - axisHeight - margin;
-        const QRectF overview(margin, plotTop, width - 3 * margin - closeUpWidth, plotHeight);
-        const QRectF closeUp(width - margin - closeUpWidth, plotTop, closeUpWidth, plotHeight);
+        const QRectF overview(margin, plotTop, width - 4 * margin - closeUpWidth, plotHeight);
+        const QRectF closeUp(width - 2 * margin - closeUpWidth, plotTop, closeUpWidth, plotHeight);
         drawFrame(painter, overview, leadMs, row.spanMs, 200);
         drawOverview(painter, overview, row.samples, row.originMs - leadMs, row.spanMs, sampleRate);
         drawFrame(painter, closeUp, closeUpLeadMs, closeUpSpanMs, 2);
+        painter.setPen(text);
+        painter.drawText(closeUp.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("the first beep's start, sample by sample"));
         drawCloseUp(painter, closeUp, row.samples, row.originMs - closeUpLeadMs, closeUpSpanMs, sampleRate);
     }
     painter.end();
