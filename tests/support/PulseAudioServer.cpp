@@ -69,9 +69,11 @@ bool PulseAudioServer::start(QString* whyNot)
     // To a file: a pipe nobody reads would stop the daemon once it is full.
     daemon_.setProcessChannelMode(QProcess::MergedChannels);
     daemon_.setStandardOutputFile(folder_.filePath(QStringLiteral("pulseaudio.log")));
+    // It ends by itself a minute after its last client left, so that a test that
+    // crashes leaves no daemon behind; a test keeps it busy from its first connection.
     daemon_.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=false"),
-                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit=yes"),
+                   QStringLiteral("--exit-idle-time=60"), QStringLiteral("--disallow-exit=yes"),
                    QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
                    QStringLiteral("-L"),
                    QStringLiteral("module-null-sink sink_name=%1 rate=%2 channels=1 format=s16le")
