@@ -8,8 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -158,13 +160,15 @@ std::optional<ConfigurationFile::Contents> ConfigurationFile::fromJson(const QBy
         return refuse(refusal, Problem::DuplicateKey, *key);
 
     // A version is a whole number from 1 on; a newer one may mean anything, so it is
-    // not guessed at.
+    // not guessed at. It is judged as the double JSON gives and never converted to an
+    // integer: a file may say 1.2e79, and converting a double outside an integer type's
+    // range is undefined behaviour.
     const QJsonValue version = object.value(versionField);
     const double number = version.toDouble(-1);
-    if (!version.isDouble() || number < 1 || number != static_cast<double>(static_cast<qint64>(number)))
+    if (!version.isDouble() || !(number >= 1) || !std::isfinite(number) || std::floor(number) != number)
         return refuse(refusal, Problem::Malformed, versionField);
     if (number > formatVersion)
-        return refuse(refusal, Problem::NewerFormat, QString::number(static_cast<qint64>(number)));
+        return refuse(refusal, Problem::NewerFormat, QString::number(number, 'g', QLocale::FloatingPointShortest));
 
     Contents contents;
     if (!readText(object, modelField, contents.model))

@@ -4,24 +4,26 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
 
-class QIODevice;
-
-// Plays the alignment tone (AlignmentTone) through the system's default audio output
-// while switched on: a beep every period, the pitch of the latest reading. A reading
-// weaker than the one before is heard at once, not at the end of the running period;
-// no reading is silence. Without an audio output (a build server, a virtual display, a
-// PC without sound) it is unavailable, says why, and plays nothing.
+// Plays the alignment tone (AlignmentToneStream) through the system's default audio
+// output while switched on: a beep every period, the pitch of the latest reading, and
+// silence in between, written as samples like the beeps so that the output never runs
+// dry. The samples are fed on a thread of the tone's own, so a busy window does not
+// leave a gap. Without an audio output (a build server, a virtual display, a PC without
+// sound) it is unavailable, says why, and plays nothing.
 class AlignmentTonePlayer : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int sampleRate = 22050;
+    // What the audio system is asked to hold ahead of the loudspeaker, the same at every
+    // switching on: a new reading is heard this much later (the status comes once a
+    // second), and the feeding thread may be held up this long without a gap.
+    static constexpr int bufferMs = 150;
 
     explicit AlignmentTonePlayer(QObject* parent = nullptr);
     ~AlignmentTonePlayer() override;
@@ -37,13 +39,13 @@ public:
     void setReading(std::optional<int> dBm);
     // The beep that sounds now; nothing while off or silent.
     std::optional<AlignmentTone::Beep> beep() const;
+    // The buffer the audio system granted at the latest switching on, in milliseconds
+    // of sound; 0 before the first.
+    int grantedBufferMs() const;
 
 private:
-    void play();
-
     struct Output;
     std::unique_ptr<Output> output_;
-    QTimer timer_;
     bool on_ = false;
     double volume_ = 0.6;
     std::optional<int> reading_;

@@ -96,8 +96,9 @@ AlignmentView::AlignmentView(QWidget* parent)
     volume_->setValue(60);
     volume_->setToolTip(tr("Lautstärke"));
     toneColumn->addWidget(toneSwitch_);
-    auto* volumeLabel = new QLabel(tr("Lautstärke"), this);
-    toneColumn->addWidget(volumeLabel);
+    volumeLabel_ = new QLabel(tr("Lautstärke"), this);
+    volumeLabel_->setObjectName(QStringLiteral("alignmentVolumeLabel"));
+    toneColumn->addWidget(volumeLabel_);
     toneColumn->addWidget(volume_);
     toneColumn->addStretch();
     lowerRow->addLayout(toneColumn, 1);
@@ -115,6 +116,7 @@ AlignmentView::AlignmentView(QWidget* parent)
     // Grey until the first opening has found the audio output (tone()).
     toneSwitch_->setEnabled(false);
     volume_->setEnabled(false);
+    volumeLabel_->setEnabled(false);
     connect(toneSwitch_, &QCheckBox::toggled, this, [this](bool on) {
         if (tone_)
             tone_->setOn(on);
@@ -124,7 +126,8 @@ AlignmentView::AlignmentView(QWidget* parent)
             tone_->setVolume(volume / 100.0);
     });
 
-    ageTicker_.setInterval(1000);
+    // Often enough that "gerade eben" turns into "vor 1 s" when the second is over.
+    ageTicker_.setInterval(250);
     connect(&ageTicker_, &QTimer::timeout, this, &AlignmentView::showBest);
     addReading(std::nullopt, QString());
 }
@@ -136,12 +139,12 @@ AlignmentTonePlayer& AlignmentView::tone()
     tone_ = std::make_unique<AlignmentTonePlayer>(this);
     tone_->setVolume(volume_->value() / 100.0);
     tone_->setReading(latestReading_);
-    // Without an audio output the switch stays grey and says why.
-    toneSwitch_->setEnabled(tone_->available());
-    volume_->setEnabled(tone_->available());
-    if (!tone_->available()) {
-        toneSwitch_->setToolTip(tone_->unavailableReason());
-        volume_->setToolTip(tone_->unavailableReason());
+    // Without an audio output the switch and the volume stay grey and say why.
+    for (QWidget* control : {static_cast<QWidget*>(toneSwitch_), static_cast<QWidget*>(volume_),
+                             static_cast<QWidget*>(volumeLabel_)}) {
+        control->setEnabled(tone_->available());
+        if (!tone_->available())
+            control->setToolTip(tone_->unavailableReason());
     }
     return *tone_;
 }
@@ -188,6 +191,7 @@ void AlignmentView::addReading(std::optional<int> dBm, const QString& modemState
     if (isVisible() && dBm && (!best_ || *dBm > *best_)) {
         best_ = dBm;
         bestSeen_.start();
+        chart_->setBest(best_);
     }
     showBest();
 }
@@ -195,6 +199,7 @@ void AlignmentView::addReading(std::optional<int> dBm, const QString& modemState
 void AlignmentView::resetBest()
 {
     best_.reset();
+    chart_->setBest(best_);
     showBest();
 }
 
@@ -205,8 +210,12 @@ void AlignmentView::showBest()
         return;
     }
     const qint64 seconds = bestSeen_.elapsed() / 1000;
-    const QString age = seconds < 60 ? tr("vor %1 s").arg(seconds) : tr("vor %1 min").arg(seconds / 60);
-    bestLabel_->setText(tr("Bestwert %1 dBm %2").arg(*best_).arg(age));
+    QString age = tr("gerade eben");
+    if (seconds >= 60)
+        age = tr("vor %1 min").arg(seconds / 60);
+    else if (seconds >= 1)
+        age = tr("vor %1 s").arg(seconds);
+    bestLabel_->setText(tr("Bestwert %1 dBm, %2").arg(*best_).arg(age));
 }
 
 void AlignmentView::keyPressEvent(QKeyEvent* event)

@@ -18,8 +18,9 @@ class SignalChartWidget;
 
 // For turning an antenna: the current signal in type large enough to read from a ladder
 // (72 pt), a bar coloured by its quality, the best value since the view opened and how
-// long ago it was seen, the modem's state, the chart of the last minutes, and a tone
-// whose pitch follows the signal. Laid over the editor; "Schließen" or Esc hides it.
+// long ago it was seen, the modem's state, the chart of the last minutes (its best the
+// view's, so the screen shows one), and a tone whose pitch follows the signal. Laid over
+// the editor; "Schließen" or Esc hides it.
 //
 // The chart takes every reading, also while the view is hidden, so that it shows the
 // minutes before it was opened; the best value counts from the opening (or the reset).
@@ -66,10 +67,11 @@ private:
     SignalChartWidget* chart_ = nullptr;
     QCheckBox* toneSwitch_ = nullptr;
     QSlider* volume_ = nullptr;
+    QLabel* volumeLabel_ = nullptr;
     std::unique_ptr<AlignmentTonePlayer> tone_;
     std::optional<int> latestReading_;
     std::optional<int> best_;
     QElapsedTimer bestSeen_;
-    // Moves "vor N s" on between readings.
+    // Moves "gerade eben" and "vor N s" on between readings.
     QTimer ageTicker_;
 };

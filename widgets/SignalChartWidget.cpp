@@ -72,6 +72,12 @@ void SignalChartWidget::clear()
     update();
 }
 
+void SignalChartWidget::setBest(std::optional<int> dBm)
+{
+    ownersBest = dBm;
+    update();
+}
+
 std::optional<int> SignalChartWidget::current() const
 {
     if (readings.isEmpty())
@@ -80,6 +86,11 @@ std::optional<int> SignalChartWidget::current() const
 }
 
 std::optional<int> SignalChartWidget::best() const
+{
+    return ownersBest ? *ownersBest : strongestReading();
+}
+
+std::optional<int> SignalChartWidget::strongestReading() const
 {
     std::optional<int> strongest;
     for (const Reading& reading : readings) {
@@ -101,13 +112,20 @@ int SignalChartWidget::lowestDbm() const
         if (reading.dBm)
             lowest = std::min(lowest, roundDownToTen(*reading.dBm));
     }
+    // The owner's best may have left the span; its line stays on the scale.
+    if (const std::optional<int> shown = best())
+        lowest = std::min(lowest, roundDownToTen(*shown));
     return lowest;
 }
 
 int SignalChartWidget::highestDbm() const
 {
-    const std::optional<int> strongest = best();
-    return strongest ? std::max(defaultHighestDbm, roundUpToTen(*strongest)) : defaultHighestDbm;
+    int highest = defaultHighestDbm;
+    for (const std::optional<int>& top : {strongestReading(), best()}) {
+        if (top)
+            highest = std::max(highest, roundUpToTen(*top));
+    }
+    return highest;
 }
 
 int SignalChartWidget::gridStep() const
@@ -206,15 +224,17 @@ void SignalChartWidget::paintEvent(QPaintEvent*)
     painter.drawText(footer, Qt::AlignLeft | Qt::AlignVCenter, tr("-5 min"));
     painter.drawText(footer, Qt::AlignRight | Qt::AlignVCenter, tr("jetzt"));
 
-    if (!strongest) {
+    if (!strongestReading()) {
         painter.drawText(plot, Qt::AlignCenter, tr("Keine Messwerte"));
         return;
     }
 
     painter.setClipRect(plot.adjusted(-traceWidth, -traceWidth, traceWidth, traceWidth));
-    painter.setPen(QPen(bestLine, 1, Qt::DashLine));
-    const double bestY = yFor(*strongest);
-    painter.drawLine(QPointF(plot.left(), bestY), QPointF(plot.right(), bestY));
+    if (strongest) {
+        painter.setPen(QPen(bestLine, 1, Qt::DashLine));
+        const double bestY = yFor(*strongest);
+        painter.drawLine(QPointF(plot.left(), bestY), QPointF(plot.right(), bestY));
+    }
 
     painter.setPen(QPen(KespColors::accent, traceWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(KespColors::accent);

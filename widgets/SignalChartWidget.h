@@ -42,8 +42,12 @@ public:
 
     // The newest reading; nothing when there is none or the modem had none.
     std::optional<int> current() const;
-    // The strongest reading within the span.
+    // The best value shown, as the header's figure and the dashed line: by default the
+    // strongest reading within the span. An owner that keeps a best of its own (the
+    // alignment view: since it opened) hands it in, so that one screen never shows two
+    // best values; from then on the chart shows the owner's, none included.
     std::optional<int> best() const;
+    void setBest(std::optional<int> dBm);
     // Readings held, with and without a value.
     int readingCount() const;
     // The scale's ends in dBm.
@@ -67,9 +71,12 @@ private:
         std::optional<int> dBm;
     };
 
+    std::optional<int> strongestReading() const;
     double yFor(double dBm) const;
     int gridStep() const;
 
     QVector<Reading> readings;
+    // Set by the owner; the outer optional tells whether it ever set one.
+    std::optional<std::optional<int>> ownersBest;
     QElapsedTimer clock;
 };

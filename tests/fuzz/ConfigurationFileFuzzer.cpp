@@ -9,6 +9,31 @@
 
 #include <cstdint>
 
+namespace {
+
+// One printable line: no control, format or separator character and no surrogate
+// without its partner. Judged by code point: a character beyond the BMP (an emoji, a
+// private-use one) stands in UTF-16 as a pair of surrogates and is printable.
+bool printableLine(const QString& text)
+{
+    for (int i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            return false;
+        }
+        const QChar::Category category = QChar::category(c);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || category == QChar::Other_Format
+            || category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray json(reinterpret_cast<const char*>(data), int(size));
@@ -18,9 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KESP_FUZZ_CHECK(refusal.problem != ConfigurationFile::Problem::None);
         const QString said = ConfigurationFile::text(refusal);
         KESP_FUZZ_CHECK(!said.isEmpty());
-        for (const QChar c : said)
-            KESP_FUZZ_CHECK(c.unicode() >= 0x20 && (c.unicode() < 0x7F || c.unicode() > 0x9F)
-                            && !c.isSurrogate() && c.category() != QChar::Other_Format);
+        KESP_FUZZ_CHECK(printableLine(said));
         return 0;
     }
     KESP_FUZZ_CHECK(refusal.problem == ConfigurationFile::Problem::None);

@@ -1,17 +1,69 @@
 // The antenna alignment's pure parts: the quality of a reading, the tone it sounds as,
-// and the tone's samples.
+// the tone's samples, and the unbroken stream of beeps and silence that follows the
+// readings (judged by the same beep finder as the recording of the real output).
+#include "BeepFinder.h"
+
 #include <model/AlignmentTone.h>
+#include <model/AlignmentToneStream.h>
 #include <model/SignalQuality.h>
 
 #include <QtEndian>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<int>)
 Q_DECLARE_METATYPE(SignalQuality::Level)
 
 namespace {
+
+constexpr int rate = 22050;
+
+// A new reading at a moment of the stream.
+struct Change
+{
+    int atMs;
+    std::optional<int> dBm;
+};
+using Changes = QVector<Change>;
+
+// The stream from switching on, rendered in pieces of `piece` samples, as an audio
+// output asks for it, with each change made at its moment.
+QVector<qint16> play(const Changes& changes, int totalMs, int piece)
+{
+    AlignmentToneStream stream(rate);
+    stream.restart();
+    QVector<qint16> samples;
+    QByteArray bytes;
+    const auto renderUntil = [&](int end) {
+        while (samples.size() < end) {
+            const int count = std::min(piece, end - int(samples.size()));
+            bytes.resize(2 * count);
+            stream.render(bytes.data(), count);
+            for (int i = 0; i < count; ++i)
+                samples.append(qFromLittleEndian<qint16>(bytes.constData() + 2 * i));
+        }
+    };
+    for (const Change& change : changes) {
+        renderUntil(change.atMs * rate / 1000);
+        stream.setReading(change.dBm);
+    }
+    renderUntil(totalMs * rate / 1000);
+    return samples;
+}
+
+// The largest step between neighbouring samples: a click is a step the tone itself
+// never takes.
+int largestStep(const QVector<qint16>& samples)
+{
+    int largest = 0;
+    for (int i = 1; i < samples.size(); ++i)
+        largest = std::max(largest, std::abs(samples[i] - samples[i - 1]));
+    return largest;
+}
 
 // Zero crossings of a stretch of samples: sign changes between samples that are not
 // zero (a sample rounded to zero belongs to the crossing beside it).
@@ -32,6 +84,8 @@ int zeroCrossings(const QByteArray& samples)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Changes)
+
 class AlignmentToneTest : public QObject
 {
     Q_OBJECT
@@ -44,6 +98,9 @@ private slots:
     void samplesSoundAtTheirFrequency_data();
     void samplesSoundAtTheirFrequency();
     void samplesFollowTheVolumeAndStartSoftly();
+    void streamBeepsWholeAtThePaceOfTheReading_data();
+    void streamBeepsWholeAtThePaceOfTheReading();
+    void streamGlidesToANewVolume();
 };
 
 void AlignmentToneTest::qualityOfReadings_data()
@@ -139,6 +196,97 @@ void AlignmentToneTest::samplesFollowTheVolumeAndStartSoftly()
     // Faded in and out: no click at either end.
     QCOMPARE(qFromLittleEndian<qint16>(loud.constData()), qint16(0));
     QCOMPARE(qFromLittleEndian<qint16>(loud.constData() + loud.size() - 2), qint16(0));
+}
+
+void AlignmentToneTest::streamBeepsWholeAtThePaceOfTheReading_data()
+{
+    QTest::addColumn<Changes>("changes");
+    QTest::addColumn<int>("totalMs");
+    // Where each whole beep starts and the reading whose pitch it has.
+    QTest::addColumn<QVector<int>>("onsetsMs");
+    QTest::addColumn<QVector<int>>("readings");
+
+    // -60 dBm: every 292 ms; -90: every 717 ms; -100: every 858 ms.
+    QTest::newRow("steady: the first at once, then one period apart")
+        << Changes{{0, -60}} << 1000 << QVector<int>{0, 292, 584, 876} << QVector<int>{-60, -60, -60, -60};
+    QTest::newRow("stronger: from the next beep, after the period running")
+        << Changes{{0, -90}, {100, -60}} << 1100 << QVector<int>{0, 717, 1009} << QVector<int>{-90, -60, -60};
+    QTest::newRow("weaker in the silence: at once")
+        << Changes{{0, -60}, {200, -90}} << 1000 << QVector<int>{0, 200, 917} << QVector<int>{-60, -90, -90};
+    QTest::newRow("weaker during a beep: the beep whole, the next at the fastest pace")
+        << Changes{{0, -60}, {30, -100}} << 1100 << QVector<int>{0, 150, 1008} << QVector<int>{-60, -100, -100};
+    QTest::newRow("the same reading again: nothing changes")
+        << Changes{{0, -60}, {200, -60}, {400, -60}} << 1000 << QVector<int>{0, 292, 584, 876}
+        << QVector<int>{-60, -60, -60, -60};
+    QTest::newRow("no reading: the beep whole, silence, then at once when one comes")
+        << Changes{{0, -60}, {30, std::nullopt}, {500, -60}} << 1100 << QVector<int>{0, 500, 792}
+        << QVector<int>{-60, -60, -60};
+    QTest::newRow("no reading at switching on: silent until the first")
+        << Changes{{0, std::nullopt}, {300, -50}} << 800 << QVector<int>{300, 450, 600} << QVector<int>{-50, -50, -50};
+}
+
+void AlignmentToneTest::streamBeepsWholeAtThePaceOfTheReading()
+{
+    QFETCH(Changes, changes);
+    QFETCH(int, totalMs);
+    QFETCH(QVector<int>, onsetsMs);
+    QFETCH(QVector<int>, readings);
+
+    // In the odd pieces an audio output asks for, and at once: the same samples.
+    const QVector<qint16> samples = play(changes, totalMs, 97);
+    QCOMPARE(play(changes, totalMs, totalMs * rate / 1000), samples);
+
+    const QVector<BeepFinder::Beep> beeps = BeepFinder::find(samples, rate);
+    QVector<int> onsets;
+    for (const BeepFinder::Beep& beep : beeps)
+        onsets.append(int(std::lround(beep.onsetMs)));
+    QCOMPARE(onsets, onsetsMs);
+    for (int i = 0; i < beeps.size(); ++i) {
+        const BeepFinder::Beep& beep = beeps[i];
+        const double meantHz = AlignmentTone::forReading(readings[i])->frequencyHz;
+        QVERIFY2(qAbs(beep.frequencyHz - meantHz) < 1.0, qPrintable(beep.describe()));
+        QVERIFY2(qAbs(beep.lengthMs - AlignmentTone::beepMs) < 0.5, qPrintable(beep.describe()));
+        QVERIFY2(beep.riseMs > 3.5 && beep.riseMs < 4.5 && beep.fallMs > 3.5 && beep.fallMs < 4.5,
+                 qPrintable(beep.describe()));
+    }
+}
+
+void AlignmentToneTest::streamGlidesToANewVolume()
+{
+    // A beep at -50 dBm (1500 Hz, the steepest tone) while a hand moves the slider to
+    // and fro, then holds it at full, then at nothing.
+    AlignmentToneStream stream(rate);
+    stream.setReading(-50);
+    stream.setVolume(0.2);
+    stream.restart();
+    const auto next = [&stream](int count) {
+        QByteArray bytes(2 * count, Qt::Uninitialized);
+        stream.render(bytes.data(), count);
+        QVector<qint16> samples;
+        for (int i = 0; i < count; ++i)
+            samples.append(qFromLittleEndian<qint16>(bytes.constData() + 2 * i));
+        return samples;
+    };
+    QVector<qint16> moved = next(rate / 100);
+    for (int i = 0; i < 40; ++i) {
+        stream.setVolume(i % 2 == 0 ? 1.0 : 0.2);
+        moved += next(rate / 1000);
+    }
+    stream.setVolume(1.0);
+    const QVector<qint16> full = next(rate * 15 / 1000);
+    stream.setVolume(0.0);
+    const QVector<qint16> silenced = next(rate / 4);
+
+    // No step between two samples steeper than the loudest tone itself takes.
+    const double steepest = 32767 * 2 * std::sin(3.141592653589793 * 1500 / rate);
+    const int step = largestStep(moved + full + silenced);
+    QVERIFY2(step <= steepest * 1.02, qPrintable(QString("%1 > %2").arg(step).arg(steepest)));
+    const int loudest = *std::max_element(full.begin(), full.end());
+    QVERIFY2(loudest > 32767 * 0.9, qPrintable(QString::number(loudest)));
+    // Silent once the glide is over, the following beeps too.
+    const QVector<qint16> after = silenced.mid(AlignmentToneStream::volumeGlideMs * rate / 1000);
+    QCOMPARE(*std::max_element(after.begin(), after.end()), qint16(0));
+    QCOMPARE(*std::min_element(after.begin(), after.end()), qint16(0));
 }
 
 QTEST_GUILESS_MAIN(AlignmentToneTest)

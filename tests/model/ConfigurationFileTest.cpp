@@ -169,6 +169,16 @@ void ConfigurationFileTest::refusesWhatItCannotTrust_data()
     QTest::newRow("newer format version")
         << fileWith([](QJsonObject& o) { o.insert("formatVersion", 2); }) << Problem::NewerFormat << "2"
         << "format version 2 by a newer tool";
+    // Past any integer type: judged as the number it is, not converted first.
+    QTest::newRow("format version beyond 64 bits")
+        << fileWith([](QJsonObject& o) { o.insert("formatVersion", 1.2e79); }) << Problem::NewerFormat << "1.2e+79"
+        << "format version 1.2e+79 by a newer tool";
+    QTest::newRow("format version beyond a double")
+        << QByteArray(R"({"format": "kesp-rovured-configuration", "formatVersion": 1e400, "configuration": {}})")
+        << Problem::NotJson << "" << "not JSON";
+    QTest::newRow("negative format version")
+        << fileWith([](QJsonObject& o) { o.insert("formatVersion", -9.3e18); }) << Problem::Malformed
+        << "formatVersion" << "damaged";
     QTest::newRow("no format version")
         << fileWith([](QJsonObject& o) { o.remove("formatVersion"); }) << Problem::Malformed << "formatVersion"
         << "formatVersion is damaged";

@@ -1,14 +1,17 @@
-// The antenna alignment view: what it says of a reading, the best value it holds until
-// reset or closed, its bar's colour by quality, and its tone switch without an audio
-// output (as on a build server or a virtual display).
+// The antenna alignment view: what it says of a reading, the one best value it holds
+// until reset or closed (its headline and its chart alike), its bar's colour by quality,
+// and its tone switch and volume without an audio output (as on a build server or a
+// virtual display).
 #include <model/SignalQuality.h>
 #include <widgets/AlignmentView.h>
 #include <widgets/KespColors.h>
 #include <widgets/SignalBarWidget.h>
+#include <widgets/SignalChartWidget.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QtTest>
 
 #include <optional>
@@ -22,6 +25,13 @@ QString text(const AlignmentView& view, const char* name)
 {
     auto* label = view.findChild<QLabel*>(QLatin1String(name));
     return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+}
+
+// The best value the view's chart shows in its header and as its dashed line.
+std::optional<int> chartsBest(const AlignmentView& view)
+{
+    auto* chart = view.findChild<SignalChartWidget*>(QStringLiteral("alignmentChart"));
+    return chart ? chart->best() : std::optional<int>(-999);
 }
 
 } // namespace
@@ -50,29 +60,34 @@ void AlignmentViewTest::saysTheReadingAndHoldsTheBest()
     QVERIFY(view->isVisible());
     QCOMPARE(view->geometry(), window.rect());
     QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -"));
+    // The chart holds the -55 from before the opening, but shows the view's best, not its own.
+    QCOMPARE(chartsBest(*view), std::optional<int>());
 
     view->addReading(-67, QStringLiteral("Verbunden (LTE)"));
     QCOMPARE(text(*view, "alignmentValue"), QString("-67"));
     QCOMPARE(text(*view, "alignmentQuality"), QString("gut"));
     QCOMPARE(text(*view, "alignmentModemState"), QString("Verbunden (LTE)"));
-    QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -67 dBm vor 0 s"));
+    QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -67 dBm, gerade eben"));
+    QCOMPARE(chartsBest(*view), std::optional<int>(-67));
     QVERIFY(view->findChild<QLabel*>("alignmentValue")->font().pointSize() >= 72);
 
     view->addReading(-80, QStringLiteral("Verbunden (LTE)"));
     QCOMPARE(text(*view, "alignmentValue"), QString("-80"));
     QCOMPARE(view->best(), std::optional<int>(-67));
+    QCOMPARE(chartsBest(*view), std::optional<int>(-67));
     view->addReading(std::nullopt, QStringLiteral("Initialisierung"));
     QCOMPARE(text(*view, "alignmentValue"), QString("-"));
     QCOMPARE(text(*view, "alignmentQuality"), QString("kein Signal"));
     QCOMPARE(view->best(), std::optional<int>(-67));
     // How long ago it was seen moves on between readings.
-    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression("^Bestwert -67 dBm vor [1-9] s$").match(text(*view, "alignmentBest")).hasMatch(),
+    QTRY_VERIFY_WITH_TIMEOUT(QRegularExpression("^Bestwert -67 dBm, vor [1-9] s$").match(text(*view, "alignmentBest")).hasMatch(),
                              5000);
     view->addReading(-61, QStringLiteral("Verbunden (LTE)"));
-    QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -61 dBm vor 0 s"));
+    QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -61 dBm, gerade eben"));
 
     view->resetBest();
     QCOMPARE(text(*view, "alignmentBest"), QString("Bestwert -"));
+    QCOMPARE(chartsBest(*view), std::optional<int>());
     view->addReading(-70, QStringLiteral("Verbunden (LTE)"));
     QCOMPARE(view->best(), std::optional<int>(-70));
 
@@ -81,6 +96,7 @@ void AlignmentViewTest::saysTheReadingAndHoldsTheBest()
     view->addReading(-50, QStringLiteral("Verbunden (LTE)"));
     view->open();
     QCOMPARE(view->best(), std::optional<int>());
+    QCOMPARE(chartsBest(*view), std::optional<int>());
 }
 
 void AlignmentViewTest::barTakesTheColourOfTheQuality_data()
@@ -139,7 +155,16 @@ void AlignmentViewTest::toneSwitchSaysWhyWithoutAudio()
     QCOMPARE(toneSwitch->isEnabled(), view.tone().available());
     if (view.tone().available())
         QSKIP("this machine has an audio output; the switch is usable here");
-    QCOMPARE(toneSwitch->toolTip(), QString("Kein Audioausgang gefunden: Der Ton steht nicht zur Verfügung."));
+    const QString why("Kein Audioausgang gefunden: Der Ton steht nicht zur Verfügung.");
+    QCOMPARE(toneSwitch->toolTip(), why);
+    // The volume is greyed with it, its label too, so that nothing looks usable.
+    auto* volume = view.findChild<QSlider*>("alignmentVolume");
+    auto* volumeLabel = view.findChild<QLabel*>("alignmentVolumeLabel");
+    QVERIFY(volume && volumeLabel);
+    QVERIFY(!volume->isEnabled());
+    QVERIFY(!volumeLabel->isEnabled());
+    QCOMPARE(volume->toolTip(), why);
+    QCOMPARE(volumeLabel->text(), QString("Lautstärke"));
     // Switched on regardless, it stays silent.
     view.tone().setOn(true);
     view.tone().setReading(-60);

@@ -49,6 +49,7 @@ private slots:
     void followsReadings_data();
     void followsReadings();
     void takesTimeFromItsOwnClock();
+    void showsTheBestItsOwnerKeeps();
 };
 
 void SignalChartWidgetTest::followsReadings_data()
@@ -164,6 +165,28 @@ void SignalChartWidgetTest::takesTimeFromItsOwnClock()
     chart.addReading(-90, 24LL * 3600 * 1000);
     QCOMPARE(chart.readingCount(), 1);
     QCOMPARE(shown(chart.best()), QVariant(-90));
+}
+
+void SignalChartWidgetTest::showsTheBestItsOwnerKeeps()
+{
+    // The alignment view keeps the best since it opened: none yet, though the chart
+    // holds a stronger reading from before.
+    SignalChartWidget chart;
+    chart.addReading(-55, 1000);
+    chart.setBest(std::nullopt);
+    QCOMPARE(shown(chart.best()), QVariant());
+    chart.addReading(-70, 3000);
+    chart.setBest(-70);
+    QCOMPARE(shown(chart.best()), QVariant(-70));
+    // It outlives the five minutes, and the scale keeps its line in view, above and below.
+    chart.setBest(-42);
+    chart.addReading(-80, 400000);
+    QCOMPARE(chart.readingCount(), 1);
+    QCOMPARE(shown(chart.best()), QVariant(-42));
+    QCOMPARE(chart.highestDbm(), -40);
+    chart.setBest(-125);
+    QCOMPARE(chart.lowestDbm(), -130);
+    QCOMPARE(chart.highestDbm(), -50);
 }
 
 QTEST_MAIN(SignalChartWidgetTest)
