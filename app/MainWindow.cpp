@@ -11,8 +11,11 @@
 #include <widgets/RolloutPanel.h>
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QTimerEvent>
 
 #include <cstdlib>
@@ -22,6 +25,11 @@ namespace {
 // A write the device answers within this time never shows the applying page, so a
 // quick apply does not flicker.
 constexpr int applyPageDelay = 800;
+// How long the instruction page says that a configuration was ended before the window
+// takes the next router (which may well be the same one, still announcing itself).
+constexpr int endedNoticeTime = 3000;
+// Where that shows: over the title of the instruction page's card.
+const QRect endedNoticeArea(72, 128, 656, 64);
 
 } // namespace
 
@@ -50,6 +58,14 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     addWidget(editor);
     addWidget(applyingPage);
     setCurrentIndex(InstructionPage);
+    endedNotice = new QLabel(tr("Konfiguration beendet."), instructionPage);
+    endedNotice->setObjectName(QStringLiteral("endedNotice"));
+    endedNotice->setAlignment(Qt::AlignCenter);
+    endedNotice->setGeometry(endedNoticeArea);
+    endedNotice->setStyleSheet(QStringLiteral("QLabel { background: white; color: rgb(15, 29, 46); font-size: 16pt; "
+                                              "font-weight: bold; border: 2px solid rgb(29, 187, 247); "
+                                              "border-radius: 8px; }"));
+    endedNotice->hide();
     rolloutPanel = new RolloutPanel(instructionPage);
     connect(rolloutPanel, &RolloutPanel::startRequested, this, &MainWindow::onRolloutRequested);
     connect(rolloutPanel, &RolloutPanel::stopRequested, this, &MainWindow::stopRollout);
@@ -70,7 +86,7 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(&firmware_, &ConfigurationAPI::uploadFailed, this, &MainWindow::onUploadFailed);
     connect(editor, &ConfigurationWidget::applyButtonPressed, this, &MainWindow::onApplyButtonPressed);
     connect(editor, &ConfigurationWidget::resetButtonPressed, &workflow_, [this] { workflow_.readConfiguration(); });
-    connect(editor, &ConfigurationWidget::cancelButtonPressed, this, [this] { workflow_.leave(leavePause); });
+    connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
     connect(editor, &ConfigurationWidget::firmwareUpdateRequested, &firmware_, &ConfigurationAPI::updateFirmware);
     connect(editor, &ConfigurationWidget::saveConfigurationRequested, this, &MainWindow::onSaveConfigurationRequested);
     connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
@@ -150,6 +166,10 @@ void MainWindow::onStateChanged(RouterWorkflow::State state)
         // must not show the applying page over the instructions.
         stopApplyTimer();
         setCurrentIndex(InstructionPage);
+        if (std::exchange(endedByCancel, false) && !rollout_) {
+            showConfigurationEnded();
+            break;
+        }
         workflow_.listen();
         break;
     case State::Listening:
@@ -172,8 +192,15 @@ void MainWindow::onConfigurationRead(const ConfigurationMap& configuration)
 void MainWindow::onApplied(const ApplyResult& result)
 {
     // The form shows what the router holds now; a value it did not take is told, once.
-    if (!result.notTaken.isEmpty() && !rollout_)
-        tellNotTaken(result.notTaken);
+    if (!result.notTaken.isEmpty()) {
+        editor->showOutcome({});
+        if (!rollout_)
+            tellNotTaken(result.notTaken);
+        return;
+    }
+    const int values = result.plan.settingCount();
+    editor->showOutcome(values == 1 ? tr("Änderungen übernommen: 1 Wert.")
+                                    : tr("Änderungen übernommen: %1 Werte.").arg(values));
 }
 
 void MainWindow::onApplyButtonPressed()
@@ -190,6 +217,7 @@ void MainWindow::onApplyButtonPressed()
     }
     if (!workflow_.apply(plan))
         return;
+    editor->showOutcome({});
     if (applyTimer == -1)
         applyTimer = startTimer(applyPageDelay, Qt::CoarseTimer);
 }
@@ -251,8 +279,55 @@ void MainWindow::paintEvent(QPaintEvent* event)
     QStackedWidget::paintEvent(event);
 }
 
+void MainWindow::onCancelButtonPressed()
+{
+    if (!mayDropEdits())
+        return;
+    endedByCancel = true;
+    workflow_.leave(leavePause);
+}
+
+bool MainWindow::mayDropEdits()
+{
+    if (!editor->isVisible() || editor->changedFieldCount() == 0)
+        return true;
+    QStringList pages = editor->changedPages();
+    for (QString& page : pages)
+        page = QStringLiteral("„%1“").arg(page);
+    const QString where = pages.size() == 1 ? tr("auf der Seite %1").arg(pages.first())
+                                            : tr("auf den Seiten %1 und %2")
+                                                  .arg(QStringList(pages.mid(0, pages.size() - 1)).join(QStringLiteral(", ")),
+                                                       pages.last());
+    const int count = editor->changedFieldCount();
+    const QString what = count == 1 ? tr("1 geänderter Wert %1 ist noch nicht angewendet.").arg(where)
+                                    : tr("%1 geänderte Werte %2 sind noch nicht angewendet.").arg(count).arg(where);
+    QMessageBox question(QMessageBox::Question, tr("Änderungen verwerfen?"),
+                         what + QLatin1Char(' ')
+                             + tr("Wenn die Konfiguration jetzt endet, gehen sie verloren.\n\nÄnderungen verwerfen?"),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("dropEditsQuestion"));
+    question.setDefaultButton(QMessageBox::No);
+    const QScopedValueRollback<bool> shown(blockingBoxShown, true);
+    return question.exec() == QMessageBox::Yes;
+}
+
+void MainWindow::showConfigurationEnded()
+{
+    qCInfo(lcApp) << "configuration ended; listening again in" << endedNoticeTime << "ms";
+    endedNotice->show();
+    endedNotice->raise();
+    QTimer::singleShot(endedNoticeTime, this, [this] {
+        endedNotice->hide();
+        workflow_.listen();
+    });
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!mayDropEdits()) {
+        event->ignore();
+        return;
+    }
     // Only while connected. The device leaves its configuration mode; what is left of
     // the close is sent when the window is destroyed.
     workflow_.leave();

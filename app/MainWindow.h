@@ -16,6 +16,7 @@
 
 class AnimatedIconWidget;
 class ConfigurationWidget;
+class QLabel;
 class QMessageBox;
 class RolloutPanel;
 
@@ -90,7 +91,14 @@ private:
     void onConfigurationRead(const ConfigurationMap& configuration);
     void onApplied(const ApplyResult& result);
     void onApplyButtonPressed();
+    void onCancelButtonPressed();
     void onMightHaveChanges();
+    // Whether the configuration may end although edits have not been applied: asks the
+    // user, "Nein" keeps them. True without such edits.
+    bool mayDropEdits();
+    // After "Abbrechen": the instruction page says the configuration ended, for a few
+    // seconds, before the window listens for the next router.
+    void showConfigurationEnded();
     void stopApplyTimer();
     // Shows values as if the user had typed them over the router's.
     void showAsTyped(const ConfigurationMap& values);
@@ -121,6 +129,9 @@ private:
     RouterWorkflow workflow_;
     ConfigurationAPI firmware_;
     int applyTimer = -1;
+    QLabel* endedNotice = nullptr;
+    // The configuration is being ended by "Abbrechen".
+    bool endedByCancel = false;
 
     // The one problem message that may be up, and whether it tells of a failed
     // connection (a retry that succeeds closes it).

@@ -7,9 +7,11 @@
 #include <model/ConfigurationPayload.h>
 #include <model/OutsideText.h>
 #include <model/WritePlan.h>
+#include <widgets/RecentFolders.h>
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <QMessageBox>
@@ -24,11 +26,13 @@ const char fileFilter[] = QT_TRANSLATE_NOOP("MainWindow", "KESP Rovured Konfigur
 
 void MainWindow::onSaveConfigurationRequested()
 {
-    const QString suggested = QDir(QDir::homePath()).filePath(workflow_.device().serialNumber + QLatin1String(".json"));
+    const QString suggested =
+        RecentFolders::suggest(RecentFolders::Kind::Configuration, workflow_.device().serialNumber + QLatin1String(".json"));
     const QString fileName =
         QFileDialog::getSaveFileName(this, tr("Konfiguration speichern"), suggested, tr(fileFilter));
     if (fileName.isEmpty())
         return;
+    RecentFolders::remember(RecentFolders::Kind::Configuration, fileName);
     const auto answer = QMessageBox::question(
         this, tr("Passwörter speichern"),
         tr("Sollen die PIN, das APN Passwort und das WiFi Passwort mit in der Datei gespeichert werden?\n"
@@ -39,10 +43,12 @@ void MainWindow::onSaveConfigurationRequested()
 
 void MainWindow::onLoadConfigurationRequested()
 {
-    const QString fileName =
-        QFileDialog::getOpenFileName(this, tr("Konfiguration laden"), QDir::homePath(), tr(fileFilter));
-    if (!fileName.isEmpty())
-        loadConfiguration(fileName);
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, tr("Konfiguration laden"), RecentFolders::folder(RecentFolders::Kind::Configuration), tr(fileFilter));
+    if (fileName.isEmpty())
+        return;
+    RecentFolders::remember(RecentFolders::Kind::Configuration, fileName);
+    loadConfiguration(fileName);
 }
 
 bool MainWindow::saveConfiguration(const QString& fileName, bool withSecrets)
@@ -56,6 +62,7 @@ bool MainWindow::saveConfiguration(const QString& fileName, bool withSecrets)
     ConfigurationFile::Refusal refusal;
     if (ConfigurationFile::save(fileName, contents, refusal)) {
         qCInfo(lcApp) << "configuration saved to" << fileName << (withSecrets ? "with" : "without") << "secrets";
+        editor->showOutcome(tr("Konfiguration in %1 gespeichert.").arg(OutsideText::visible(QFileInfo(fileName).fileName())));
         return true;
     }
     qCInfo(lcApp).noquote() << "configuration not saved:" << ConfigurationFile::text(refusal);
@@ -106,5 +113,10 @@ bool MainWindow::loadConfiguration(const QString& fileName)
     // writes the pairs that differ.
     showAsTyped(contents->configuration);
     qCInfo(lcApp) << "configuration loaded from" << fileName << "with" << plan.differences().size() << "differences";
+    const QString name = OutsideText::visible(QFileInfo(fileName).fileName());
+    const int values = plan.settingCount();
+    editor->showOutcome(values == 0 ? tr("%1 geladen: Das Gerät hat diese Werte schon.").arg(name)
+                        : values == 1 ? tr("1 Wert aus %1 geladen; noch nicht angewendet.").arg(name)
+                                      : tr("%1 Werte aus %2 geladen; noch nicht angewendet.").arg(values).arg(name));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <session/RouterWorkflow.h>
 #include <widgets/FirmwareInstallDialog.h>
 #include <widgets/FirmwareUploadDialog.h>
+#include <widgets/RecentFolders.h>
 
 #include <QFileDialog>
 
@@ -23,10 +24,14 @@ void ConfigurationAPI::updateFirmware()
     // connected; should the link end first, nothing is read and nothing sent.
     if (workflow_.state() != RouterWorkflow::State::Ready)
         return;
-    const QString fileName = QFileDialog::getOpenFileName(nullptr, tr("Firmware-Datei wählen"), QString(),
-                                                          tr("KESP Rovured Firmware-Dateien (*.qzw)"));
+    // Over the window, in the folder the last image came from.
+    const QString fileName =
+        QFileDialog::getOpenFileName(dialogParent_, tr("Firmware-Datei wählen"),
+                                     RecentFolders::folder(RecentFolders::Kind::Firmware),
+                                     tr("KESP Rovured Firmware-Dateien (*.qzw)"));
     if (fileName.isEmpty())
         return;
+    RecentFolders::remember(RecentFolders::Kind::Firmware, fileName);
     uploadFirmware(fileName);
 }
 

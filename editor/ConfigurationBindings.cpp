@@ -3,6 +3,7 @@
 #include "model/ConfigurationRules.h"
 #include "model/ConfigurationValues.h"
 #include "model/IPv4Address.h"
+#include "model/OutsideText.h"
 #include "widgets/PlainTextValidator.h"
 
 #include <QCheckBox>
@@ -168,4 +169,58 @@ QWidget* ConfigurationBindings::fieldOf(const QString& key) const
         return binding.field;
     }
     return nullptr;
+}
+
+QMap<QWidget*, std::optional<QString>> ConfigurationBindings::changedFields(const ConfigurationMap& changes,
+                                                            const ConfigurationMap& stored) const
+{
+    QMap<QWidget*, std::optional<QString>> fields;
+    for (const Binding& binding : bindings_) {
+        const QString key = QLatin1String(binding.key);
+        if (!changes.contains(key))
+            continue;
+        const QString value = Rules::effectiveValue(stored, key);
+        const auto onOff = [](bool on) { return on ? tr("ein") : tr("aus"); };
+        switch (binding.kind) {
+        case Kind::Switch:
+        case Kind::FirmwareSwitch:
+            fields.insert(binding.field, onOff(value == on));
+            break;
+        case Kind::NegativeSwitch:
+            fields.insert(binding.field, onOff(value == off));
+            break;
+        case Kind::Proto:
+            fields.insert(binding.field, onOff(value == dhcp));
+            break;
+        case Kind::Forwarding:
+            fields.insert(binding.field, onOff(value == forwardToWan));
+            break;
+        case Kind::Pin:
+            fields.insert(binding.field, std::nullopt);
+            break;
+        case Kind::Text:
+            if (Rules::isSecret(key))
+                fields.insert(binding.field, std::nullopt);
+            else
+                fields.insert(binding.field, OutsideText::visible(value));
+            break;
+        case Kind::Number:
+            fields.insert(binding.field, OutsideText::visible(value));
+            break;
+        case Kind::Channel:
+            fields.insert(binding.field, Rules::formValue(key, stored) == automaticChannel
+                                             ? static_cast<QComboBox*>(binding.field)->itemText(0)
+                                             : OutsideText::visible(value));
+            break;
+        case Kind::DnsList: {
+            const QStringList servers = dnsServers(value);
+            if (text(binding.field) != servers.value(0))
+                fields.insert(binding.field, servers.value(0));
+            if (text(binding.second) != servers.value(1))
+                fields.insert(binding.second, servers.value(1));
+            break;
+        }
+        }
+    }
+    return fields;
 }

@@ -2,7 +2,11 @@
 
 #include "model/ConfigurationMap.h"
 
+#include <QCoreApplication>
+#include <QMap>
 #include <QString>
+
+#include <optional>
 
 #include <vector>
 
@@ -16,6 +20,8 @@ class QWidget;
 // the user cannot edit right now (disabled) stands for the stored value when collected.
 class ConfigurationBindings
 {
+    Q_DECLARE_TR_FUNCTIONS(ConfigurationBindings)
+
 public:
     enum class Kind {
         Switch,          // a check box: checked is "1"
@@ -40,6 +46,7 @@ public:
     };
 
     void add(const char* key, Kind kind, QWidget* field, QWidget* second = nullptr);
+    const std::vector<Binding>& all() const { return bindings_; }
 
     // Sets every field from the configuration; a missing key reads as its default.
     void load(const ConfigurationMap& configuration) const;
@@ -50,6 +57,10 @@ public:
     // The field that shows the key; for the DNS list the one of its two that is wrong.
     // nullptr for a key no field shows.
     QWidget* fieldOf(const QString& key) const;
+    // The fields whose keys the changes touch (of the DNS list the ones that differ), each
+    // with what it showed for the stored value: "ein", "aus", a number, a text. A null
+    // text for a secret, which is never shown.
+    QMap<QWidget*, std::optional<QString>> changedFields(const ConfigurationMap& changes, const ConfigurationMap& stored) const;
 
 private:
     std::vector<Binding> bindings_;

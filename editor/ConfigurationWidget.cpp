@@ -127,6 +127,12 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
     pageStack->addWidget(createSecurityPage());
     pageStack->addWidget(createAdvancedPage());
 
+    // How the last action went; read out by a screen reader as it changes.
+    outcomeLine = named(new QLabel(container), "outcomeLine");
+    outcomeLine->setAlignment(Qt::AlignCenter);
+    outcomeLine->setWordWrap(true);
+    containerLayout->addWidget(outcomeLine);
+
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
     auto* buttons = named(new QDialogButtonBox(QDialogButtonBox::Apply | QDialogButtonBox::Reset
@@ -150,6 +156,9 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
     // The buttons answer at mouse-down: the owner acts before the release, and moving
     // off the button before releasing does not take the press back.
     connect(applyButton, &QPushButton::pressed, this, &ConfigurationWidget::applyButtonPressed);
+    // The focus goes to the form before the button it sat on turns grey; it would move on
+    // to "Abbrechen" otherwise, where one key ends the configuration.
+    connect(resetButton, &QPushButton::pressed, this, &ConfigurationWidget::focusFirstField);
     connect(resetButton, &QPushButton::pressed, this, &ConfigurationWidget::resetButtonPressed);
     connect(cancelButton, &QPushButton::pressed, this, &ConfigurationWidget::cancelButtonPressed);
     connect(pageSelector, &QListWidget::currentRowChanged, pageStack,
@@ -165,6 +174,7 @@ ConfigurationWidget::ConfigurationWidget(QWidget* parent)
     connect(alignmentView, &AlignmentView::closed, this, [this] { emit alignmentViewShown(false); });
 
     bindFields();
+    notes = std::make_unique<FieldNotes>(*pageSelector, *pageStack);
     // Connected last, so that building the pages with their initial states says nothing.
     connectFieldRules();
 }
@@ -193,6 +203,9 @@ void ConfigurationWidget::resizeEvent(QResizeEvent* event)
 void ConfigurationWidget::setDeviceInfo(const QString& model, const QString& serialNumber,
                                         const QString& firmwareRevision)
 {
+    // Another router, or the same one again: nothing of the last one's form is noted.
+    notes->clear();
+    showOutcome({});
     modelLabel->setText(model);
     serialNumberField->setText(serialNumber);
     firmwareLabel->setText(firmwareRevision);
@@ -228,7 +241,7 @@ void ConfigurationWidget::loadConfiguration(const ConfigurationMap& configuratio
     // Standby is offered only where it is on: the form has no way to switch it on.
     const bool standbyOn = Rules::effectiveValue(configuration, QLatin1String(Keys::mobileDisabled)) == on;
     standbyLabel->setVisible(standbyOn);
-    standby->setVisible(standbyOn);
+    standby->parentWidget()->setVisible(standbyOn);
 
     bindings.load(configuration);
     // setText() says nothing when the text stays the same, and the field starts out
@@ -250,10 +263,11 @@ ConfigurationMap ConfigurationWidget::collectConfiguration(const ConfigurationMa
     // Every key the user did not change goes back as the router stores it, so the plan
     // holds the user's changes and what follows from them.
     ConfigurationMap values = Rules::keepUnedited(bindings.collect(loadedConfiguration), loadedConfiguration);
+    userChanges = ConfigurationPayload::changes(loadedConfiguration, values);
+    judgedAgainst = loadedConfiguration;
     // The model's rules judge the changes against the rest of the configuration; the
     // first rule broken is what the Apply button's tooltip names.
-    plan = WritePlan::prepare(loadedConfiguration, ConfigurationPayload::changes(loadedConfiguration, values),
-                              firmwareRevision);
+    plan = WritePlan::prepare(loadedConfiguration, userChanges, firmwareRevision);
     // The switch port lists, the IMSI reset and the emptied WAN addresses follow the
     // boxes the user switched, and only those.
     for (auto it = plan.pairs().cbegin(); it != plan.pairs().cend(); ++it)
@@ -310,28 +324,46 @@ void ConfigurationWidget::setHasChanges(bool hasChanges, bool configIsValid)
     applyButton->setEnabled(hasChanges && configIsValid);
     resetButton->setEnabled(hasChanges);
     // A grey button alone does not say why; the first rule broken does, and its field
-    // is marked as an address field marks an invalid entry.
+    // is marked as an address field marks an invalid entry and says the rule on hover.
     const bool broken = !configIsValid && !lastRuleBreak.isEmpty();
     applyButton->setToolTip(broken ? invalidFieldText(lastRuleBreak) : QString());
-    markField(broken ? bindings.fieldOf(lastRuleBreak.key()) : nullptr);
-}
-
-void ConfigurationWidget::markField(QWidget* field)
-{
-    if (markedField && markedField != field)
-        setBaseColor(markedField, markedField->parentWidget()->palette().color(QPalette::Base));
-    markedField = field;
-    // Again each time: an address field's validator colours it by its text alone,
-    // which may be complete and still break a rule.
-    if (field)
-        setBaseColor(field, KespColors::invalidInput);
+    notes->setInvalid(broken ? bindings.fieldOf(lastRuleBreak.key()) : nullptr, lastRuleBreak.sentence());
+    // Where the form differs from the router, until applied or discarded.
+    notes->setChanged(hasChanges ? bindings.changedFields(userChanges, judgedAgainst)
+                                 : QMap<QWidget*, std::optional<QString>>());
 }
 
 void ConfigurationWidget::setHasNoChanges()
 {
-    markField(nullptr);
+    notes->setInvalid(nullptr, {});
+    notes->setChanged({});
     applyButton->setEnabled(false);
     resetButton->setEnabled(false);
     applyButton->setToolTip(QString());
 }
 
+
+void ConfigurationWidget::showOutcome(const QString& text)
+{
+    outcomeLine->setText(text);
+    outcomeLine->setAccessibleName(text);
+}
+
+QString ConfigurationWidget::outcome() const
+{
+    return outcomeLine->text();
+}
+
+void ConfigurationWidget::focusFirstField()
+{
+    pageSelector->setCurrentRow(0);
+    const QWidget* page = pageStack->widget(0);
+    for (const ConfigurationBindings::Binding& binding : bindings.all()) {
+        // The PIN's field is governed by its switch, which comes first on the page.
+        QWidget* field = binding.kind == ConfigurationBindings::Kind::Pin ? binding.second : binding.field;
+        if (page->isAncestorOf(field) && field->isVisibleTo(page) && field->isEnabled()) {
+            field->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ConfigurationBindings.h"
+#include "editor/FieldNotes.h"
 #include "model/ConfigurationMap.h"
 #include "model/RuleBreak.h"
 #include "model/WritePlan.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 class IPv4AddressValidator;
 class QCheckBox;
@@ -67,6 +69,14 @@ public:
     // the modem starts reporting a wrong PIN and then clears the PIN from the form.
     void updateStatus(const ConfigurationMap& status);
 
+    // How the last action went, in the line at the bottom; it stays until the next one.
+    void showOutcome(const QString& text);
+    QString outcome() const;
+    // The fields the user changed and has not applied, when the form was last judged, and
+    // the pages they are on.
+    int changedFieldCount() const { return notes->changedCount(); }
+    QStringList changedPages() const { return notes->changedPages(); }
+
 signals:
     void firmwareUpdateRequested();
     void saveConfigurationRequested();
@@ -119,8 +129,8 @@ private:
     QString labelOf(const QWidget* field) const;
     QString pageOf(const QWidget* field) const;
     QString invalidFieldText(const RuleBreak& broken) const;
-    // Marks the field of the rule broken; the one marked before goes back to normal.
-    void markField(QWidget* field);
+    // The first field of the first page the user can type into or switch.
+    void focusFirstField();
 
     QListWidget* pageSelector = nullptr;
     QStackedWidget* pageStack = nullptr;
@@ -172,11 +182,14 @@ private:
     QLabel* firmwareLabel = nullptr;
     // The connected router's firmware, for the rules that depend on it.
     QString firmwareRevision;
-    // The write the form asked for when last collected, and the first rule it broke:
-    // what the Apply tooltip names.
+    // The write the form asked for when last collected, the first rule it broke (what the
+    // Apply tooltip names), the user's changes and what they were judged against.
     mutable WritePlan plan;
     mutable RuleBreak lastRuleBreak;
-    QPointer<QWidget> markedField;
+    mutable ConfigurationMap userChanges;
+    mutable ConfigurationMap judgedAgainst;
+    std::unique_ptr<FieldNotes> notes;
+    QLabel* outcomeLine = nullptr;
 
     QPushButton* applyButton = nullptr;
     QPushButton* resetButton = nullptr;

@@ -41,9 +41,9 @@ QWidget* ConfigurationWidget::createMobilePage()
                            "Verbindung über das Mobilnetz mit dem Internet her.\n"
                            "Mittels SMS-Kommandos kann die Verbindung inklusive\n"
                            "Secure Remote Access (ZEPA) aktiviert werden."));
-    standbyLabel = addRow(form, tr("Bereitschaftsmodus:"), standby);
+    standbyLabel = addFieldRow(form, tr("Bereitschaftsmodus:"), standby);
     minimizeTraffic = checkBox(mobilePage, "minimizeTraffic", false);
-    addRow(form, tr("Datenverkehr minimieren :"), minimizeTraffic);
+    addFieldRow(form, tr("Datenverkehr minimieren :"), minimizeTraffic);
     form->addItem(gap(10));
 
     pinEnabled = checkBox(mobilePage, "pinEnabled", false);
@@ -53,11 +53,11 @@ QWidget* ConfigurationWidget::createMobilePage()
         QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(Rules::maximumPinLength)), pin));
     pin->setMaximumWidth(80);
     pin->setEnabled(false);
-    addRow(form, tr("PIN Code:"), pin);
+    addFieldRow(form, tr("PIN Code:"), pin);
     form->addItem(gap(10));
 
     apnAuto = checkBox(mobilePage, "apnAuto", true);
-    addRow(form, tr("APN Auto-Konfiguration:"), apnAuto);
+    addFieldRow(form, tr("APN Auto-Konfiguration:"), apnAuto);
     apn = lineEdit(mobilePage, "apn");
     apnUsername = lineEdit(mobilePage, "apnUsername");
     apnPassword = lineEdit(mobilePage, "apnPassword");
@@ -66,9 +66,9 @@ QWidget* ConfigurationWidget::createMobilePage()
         field->setMinimumWidth(200);
         field->setEnabled(false);
     }
-    addRow(form, tr("APN Name:"), apn);
-    addRow(form, tr("APN Benutzername:"), apnUsername);
-    addRow(form, tr("APN Passwort:"), apnPassword);
+    addFieldRow(form, tr("APN Name:"), apn);
+    addFieldRow(form, tr("APN Benutzername:"), apnUsername);
+    addFieldRow(form, tr("APN Passwort:"), apnPassword);
 
     form->addItem(pageEdge());
     return mobilePage;
@@ -84,10 +84,10 @@ QWidget* ConfigurationWidget::createPort1Page()
     form->addItem(gap(20));
 
     wanEnabled = checkBox(page, "wanEnabled", true);
-    addRow(form, tr("Als WAN Interface benutzen:"), wanEnabled);
+    addFieldRow(form, tr("Als WAN Interface benutzen:"), wanEnabled);
     form->addItem(gap(10));
     wanDhcp = checkBox(page, "wanDhcp", true);
-    addRow(form, tr("IP Konfiguration per DHCP beziehen:"), wanDhcp);
+    addFieldRow(form, tr("IP Konfiguration per DHCP beziehen:"), wanDhcp);
 
     const struct
     {
@@ -107,7 +107,7 @@ QWidget* ConfigurationWidget::createPort1Page()
         field->setValidator(wanAddressValidators[i]);
         field->setEnabled(false);
         wanAddressFields[i] = field;
-        addRow(form, *addressRows[i].label ? tr(addressRows[i].label) : QString(), field);
+        addFieldRow(form, *addressRows[i].label ? tr(addressRows[i].label) : QString(), field);
     }
 
     form->addItem(pageEdge());
@@ -125,7 +125,7 @@ QWidget* ConfigurationWidget::createLanPage()
 
     lanAddress = centredLineEdit(page, "lanAddress");
     lanAddress->setValidator(new IPv4AddressValidator(lanAddress, false));
-    addRow(form, tr("IP Adresse:"), lanAddress);
+    addFieldRow(form, tr("IP Adresse:"), lanAddress);
     // Shown, not edited: the form offers no way to change the LAN netmask.
     lanNetmask = centredLineEdit(page, "lanNetmask");
     lanNetmask->setReadOnly(true);
@@ -135,11 +135,11 @@ QWidget* ConfigurationWidget::createLanPage()
     form->addItem(gap(10));
 
     dhcpServerEnabled = checkBox(page, "dhcpServerEnabled", true);
-    addRow(form, tr("DHCP Server aktiviert:"), dhcpServerEnabled);
+    addFieldRow(form, tr("DHCP Server aktiviert:"), dhcpServerEnabled);
     dhcpStart = spinBox(page, "dhcpStart");
-    addRow(form, tr("Erste DHCP Klient-Adresse:"), dhcpStart);
+    addFieldRow(form, tr("Erste DHCP Klient-Adresse:"), dhcpStart);
     dhcpLimit = spinBox(page, "dhcpLimit");
-    addRow(form, tr("Anzahl Klient-Adressen:"), dhcpLimit);
+    addFieldRow(form, tr("Anzahl Klient-Adressen:"), dhcpLimit);
 
     form->addItem(pageEdge());
     return page;
@@ -151,23 +151,23 @@ QWidget* ConfigurationWidget::createWifiPage()
     QFormLayout* form = createForm(wifiPage);
 
     wifiEnabled = checkBox(wifiPage, "wifiEnabled", false);
-    addRow(form, tr("WiFi aktiviert:"), wifiEnabled);
+    addFieldRow(form, tr("WiFi aktiviert:"), wifiEnabled);
     form->addItem(gap(10));
 
     ssid = lineEdit(wifiPage, "ssid");
     ssid->setMinimumWidth(250);
-    addRow(form, tr("SSID:"), ssid);
+    addFieldRow(form, tr("SSID:"), ssid);
     wifiKey = lineEdit(wifiPage, "wifiKey");
     wifiKey->setMinimumWidth(250);
     wifiKey->setEchoMode(QLineEdit::PasswordEchoOnEdit);
-    addRow(form, tr("Passwort:"), wifiKey);
+    addFieldRow(form, tr("Passwort:"), wifiKey);
 
     // The entry index is the channel number; the device's radio offers 1 to 11.
     channel = named(new QComboBox(wifiPage), "channel");
     channel->addItem(tr("Automatisch"));
     for (int number = 1; number <= Rules::highestChannel; ++number)
         channel->addItem(QString::number(number));
-    addRow(form, tr("Kanal:"), channel);
+    addFieldRow(form, tr("Kanal:"), channel);
 
     form->addItem(pageEdge());
     return wifiPage;
@@ -182,7 +182,7 @@ QWidget* ConfigurationWidget::createZepaPage()
     addRow(form, tr("Status:"), zepaStatus);
     form->addItem(gap(20));
     zepaEnabled = checkBox(page, "zepaEnabled", true);
-    addRow(form, tr("Aktiviert:"), zepaEnabled);
+    addFieldRow(form, tr("Aktiviert:"), zepaEnabled);
 
     form->addItem(pageEdge());
     return page;
@@ -194,10 +194,10 @@ QWidget* ConfigurationWidget::createSecurityPage()
     QFormLayout* form = createForm(page);
 
     lanInternetAccess = checkBox(page, "lanInternetAccess", false);
-    addRow(form, tr("Internetzugang für LAN Geräte:"), lanInternetAccess);
+    addFieldRow(form, tr("Internetzugang für LAN Geräte:"), lanInternetAccess);
     form->addItem(gap(10));
     smsCommands = checkBox(page, "smsCommands", false);
-    addRow(form, tr("SMS Kommandos:"), smsCommands);
+    addFieldRow(form, tr("SMS Kommandos:"), smsCommands);
 
     form->addItem(pageEdge());
     return page;

@@ -6,7 +6,9 @@
 #include "model/ConfigurationRules.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpacerItem>
@@ -44,6 +46,34 @@ inline QLabel* addRow(QFormLayout* form, const QString& text, QWidget* field)
     auto* label = new QLabel(text, field->parentWidget());
     label->setObjectName(field->objectName() + QLatin1String("Label"));
     form->addRow(label, field);
+    return label;
+}
+
+// The name of the quiet marker beside a field that the user changed (FieldNotes).
+inline QString markerName(const QWidget* field)
+{
+    return field->objectName() + QLatin1String("Changed");
+}
+
+// Adds a labelled row for a field that shows a configuration key: beside the field sits
+// its marker, empty until the field differs from the router. It takes its room from the
+// start, so marking a field never moves the form.
+inline QLabel* addFieldRow(QFormLayout* form, const QString& text, QWidget* field)
+{
+    QWidget* page = field->parentWidget();
+    auto* row = new QWidget(page);
+    row->setObjectName(field->objectName() + QLatin1String("Row"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(field);
+    auto* marker = new QLabel(row);
+    marker->setObjectName(markerName(field));
+    marker->setFixedWidth(QFontMetrics(marker->font()).horizontalAdvance(QChar(0x25CF)) + 2);
+    layout->addWidget(marker);
+    auto* label = new QLabel(text, page);
+    label->setObjectName(field->objectName() + QLatin1String("Label"));
+    form->addRow(label, row);
     return label;
 }
 

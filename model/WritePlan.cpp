@@ -18,3 +18,14 @@ WritePlan WritePlan::prepare(const ConfigurationMap& current, const Configuratio
     plan.payload_ = ConfigurationPayload::changedPairs(current, plan.pairs_);
     return plan;
 }
+
+int WritePlan::settingCount() const
+{
+    int settings = 0;
+    for (auto it = differences_.cbegin(); it != differences_.cend(); ++it) {
+        const ConfigurationRules::Rule* rule = ConfigurationRules::rule(it.key());
+        if (!rule || !rule->follows)
+            ++settings;
+    }
+    return settings;
+}

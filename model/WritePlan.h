@@ -23,6 +23,9 @@ public:
     // Of those, what differs from the router's values: what is written.
     const ConfigurationMap& differences() const { return differences_; }
     bool isEmpty() const { return differences_.isEmpty(); }
+    // How many of the differences are settings of their own, not keys that follow one:
+    // what a user counts as changed values.
+    int settingCount() const;
     // The write's payload (ConfigurationPayload::changedPairs).
     QString payload() const { return payload_; }
 

@@ -67,6 +67,9 @@ void FirmwareInstallDialog::showEvent(QShowEvent* event)
 {
     // A window system's own show (restoring a minimised window) continues the count.
     if (!event->spontaneous()) {
+        // Placed where the window is now: it may have moved since the dialog was made.
+        if (parentWidget())
+            move(hangingDialogPosition(*parentWidget(), installDialogWidth));
         elapsedSeconds = 0;
         tick.start(tickInterval, Qt::CoarseTimer, this);
     }

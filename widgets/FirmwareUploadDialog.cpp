@@ -5,6 +5,7 @@
 #include "KespColors.h"
 
 #include <QLabel>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -56,6 +57,14 @@ void FirmwareUploadDialog::setProgress(qint64 sent, qint64 total)
 }
 
 FirmwareUploadDialog::~FirmwareUploadDialog() = default;
+
+void FirmwareUploadDialog::showEvent(QShowEvent* event)
+{
+    // Placed where the window is now: it may have moved since the dialog was made.
+    if (parentWidget() && !event->spontaneous())
+        move(hangingDialogPosition(*parentWidget(), uploadDialogWidth));
+    QDialog::showEvent(event);
+}
 
 void FirmwareUploadDialog::reject()
 {

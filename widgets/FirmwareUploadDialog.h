@@ -17,6 +17,9 @@ public:
     // Ignores Escape and every other rejection: breaking off would not stop the upload.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 public slots:
     // Shows how much of the image has left, as a percentage under the animation.
     void setProgress(qint64 sent, qint64 total);

@@ -1,5 +1,7 @@
 #include "RolloutDialog.h"
 
+#include "RecentFolders.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -27,13 +29,17 @@ RolloutDialog::RolloutDialog(QWidget* parent)
     auto* form = new QFormLayout;
     const QString json = tr("KESP Rovured Konfiguration (*.json)");
     const QString csv = tr("CSV-Tabelle (*.csv)");
-    profile_ = fileField(tr("Profil wählen"), json, false);
+    profile_ = fileField(tr("Profil wählen"), json, RecentFolders::Kind::Configuration, false);
     profile_->setObjectName(QStringLiteral("rolloutProfile"));
-    units_ = fileField(tr("Gerätetabelle wählen"), csv, false);
+    profile_->setPlaceholderText(tr("eine mit „Konfiguration speichern...“ gespeicherte Datei"));
+    profile_->setToolTip(tr("Eine Konfigurationsdatei, die das Konfigurationstool gespeichert hat (Erweitert → "
+                            "Konfiguration speichern...): was jedes Gerät erhält."));
+    units_ = fileField(tr("Gerätetabelle wählen"), csv, RecentFolders::Kind::Table, false);
     units_->setObjectName(QStringLiteral("rolloutUnits"));
-    units_->setPlaceholderText(tr("optional: serialNumber und eigene Werte je Gerät"));
-    report_ = fileField(tr("Bericht wählen"), csv, true);
+    units_->setPlaceholderText(tr("Seriennummer und eigene Werte je Gerät, optional"));
+    report_ = fileField(tr("Bericht wählen"), csv, RecentFolders::Kind::Report, true);
     report_->setObjectName(QStringLiteral("rolloutReport"));
+    report_->setPlaceholderText(tr("neue Datei, oder der Bericht einer früheren Serienkonfiguration"));
     form->addRow(tr("Profil:"), profile_->parentWidget());
     form->addRow(tr("Gerätetabelle:"), units_->parentWidget());
     form->addRow(tr("Bericht:"), report_->parentWidget());
@@ -56,7 +62,8 @@ RolloutDialog::RolloutDialog(QWidget* parent)
     resize(520, sizeHint().height());
 }
 
-QLineEdit* RolloutDialog::fileField(const QString& caption, const QString& filter, bool save)
+QLineEdit* RolloutDialog::fileField(const QString& caption, const QString& filter, RecentFolders::Kind kind,
+                                    bool save)
 {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
@@ -66,23 +73,33 @@ QLineEdit* RolloutDialog::fileField(const QString& caption, const QString& filte
     choose->setFixedWidth(32);
     layout->addWidget(edit);
     layout->addWidget(choose);
-    connect(choose, &QPushButton::clicked, this, [this, edit, caption, filter, save] {
-        const QString start = edit->text().isEmpty() ? QDir::homePath() : edit->text();
+    connect(choose, &QPushButton::clicked, this, [this, edit, caption, filter, kind, save] {
+        const QString start = edit->text().isEmpty() ? RecentFolders::folder(kind) : edit->text();
         // A report may be new or one to continue; the save dialog's question whether to
         // replace it would mislead, as rows are added, never replaced.
         const QString chosen = save ? QFileDialog::getSaveFileName(this, caption, start, filter, nullptr,
                                                                    QFileDialog::DontConfirmOverwrite)
                                     : QFileDialog::getOpenFileName(this, caption, start, filter);
-        if (!chosen.isEmpty())
-            edit->setText(QDir::toNativeSeparators(chosen));
+        if (chosen.isEmpty())
+            return;
+        RecentFolders::remember(kind, chosen);
+        edit->setText(QDir::toNativeSeparators(chosen));
     });
     return edit;
 }
 
 void RolloutDialog::updateStartButton()
 {
-    buttons_->button(QDialogButtonBox::Ok)
-        ->setEnabled(!profile_->text().trimmed().isEmpty() && !report_->text().trimmed().isEmpty());
+    const bool profile = !profile_->text().trimmed().isEmpty();
+    const bool report = !report_->text().trimmed().isEmpty();
+    QPushButton* start = buttons_->button(QDialogButtonBox::Ok);
+    start->setEnabled(profile && report);
+    // A grey button says what it waits for.
+    start->setToolTip(profile && report ? QString()
+                      : !profile && !report
+                          ? tr("Wählen Sie zuerst das Profil und die Datei für den Bericht.")
+                          : !profile ? tr("Wählen Sie zuerst das Profil.")
+                                     : tr("Wählen Sie zuerst die Datei für den Bericht."));
 }
 
 RolloutDialog::Settings RolloutDialog::settings() const

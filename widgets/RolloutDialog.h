@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RecentFolders.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -28,7 +30,7 @@ public:
 
 private:
     // A line for a file name with its "..." button, which opens the file dialog.
-    QLineEdit* fileField(const QString& caption, const QString& filter, bool save);
+    QLineEdit* fileField(const QString& caption, const QString& filter, RecentFolders::Kind kind, bool save);
     void updateStartButton();
 
     QLineEdit* profile_ = nullptr;

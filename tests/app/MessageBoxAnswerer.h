@@ -25,9 +25,13 @@ public:
 
     // Called with each box's title and text before it is answered.
     std::function<void(const QString& title, const QString& text)> onBox;
+    // Called with each box before it is answered.
+    std::function<void(QMessageBox& box)> onBoxShown;
 
     QStringList titles;
     QStringList texts;
+    // The button each box would press on Enter.
+    QList<QMessageBox::StandardButton> defaults;
     // Each box's buttons and what they read, the mnemonic marker (&) taken out.
     QList<QMap<QMessageBox::StandardButton, QString>> buttonTexts;
 
@@ -41,12 +45,15 @@ private:
             answered.append(box);
             titles.append(box->windowTitle());
             texts.append(box->text());
+            defaults.append(box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton);
             QMap<QMessageBox::StandardButton, QString> labels;
             for (QAbstractButton* shown : box->buttons())
                 labels.insert(box->standardButton(shown), shown->text().remove(QLatin1Char('&')));
             buttonTexts.append(labels);
             if (onBox)
                 onBox(box->windowTitle(), box->text());
+            if (onBoxShown)
+                onBoxShown(*box);
             QAbstractButton* button = box->button(answer);
             if (!button)
                 button = box->button(QMessageBox::Ok);

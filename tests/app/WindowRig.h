@@ -43,6 +43,15 @@ inline QStringList stateNames(const QSignalSpy& spy)
     return names;
 }
 
+// With KESP_SCREENSHOTS set to a folder, the widget as the test sees it is kept there
+// (for docs/screenshots).
+inline void keepScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KESP_SCREENSHOTS");
+    if (!folder.isEmpty())
+        widget.grab().save(folder + QLatin1Char('/') + name + QLatin1String(".png"));
+}
+
 // Replaces a field's text as a user types it, ending with Return.
 inline void typeInto(QLineEdit* edit, const QString& text)
 {

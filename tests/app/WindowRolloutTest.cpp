@@ -47,15 +47,6 @@ QStringList reportRows(const QString& fileName)
     return rows;
 }
 
-// With KESP_SCREENSHOTS set to a folder, the window as the test sees it is kept there
-// (for docs/screenshots, taken under Xvfb).
-void keepScreenshot(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("KESP_SCREENSHOTS");
-    if (!folder.isEmpty())
-        QVERIFY(widget.grab().save(folder + '/' + name + ".png"));
-}
-
 } // namespace
 
 class WindowRolloutTest : public QObject

@@ -152,8 +152,9 @@ protected:
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (recorder.uris.empty() && std::chrono::steady_clock::now() < end) {
-            if (!link.announce("HGUA KESP-M KR42 2.0.0", discovery.localPort()))
-                return false;
+            // A link just made may not send yet (its address is still being checked for
+            // duplicates); the next round tries again.
+            link.announce("HGUA KESP-M KR42 2.0.0", discovery.localPort());
             io.restart();
             io.run_for(std::chrono::milliseconds(300));
         }
@@ -200,7 +201,9 @@ TEST(DiscoveryMulticast, hearsAnnouncementOnLinkPluggedInAfterStart)
     // Interfaces are looked for every few seconds; allow several rounds.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (recorder.uris.empty() && std::chrono::steady_clock::now() < end) {
-        ASSERT_TRUE(link.announce("HGUA KESP-M KR42 2.0.0", discovery.localPort()));
+        // A link just made may not send yet (its address is still being checked for
+        // duplicates); the next round tries again.
+        link.announce("HGUA KESP-M KR42 2.0.0", discovery.localPort());
         io.restart();
         io.run_for(std::chrono::milliseconds(300));
     }

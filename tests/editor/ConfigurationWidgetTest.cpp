@@ -109,9 +109,11 @@ void ConfigurationWidgetTest::everyFieldHasItsRowLabel()
     QFETCH(QString, label);
     ConfigurationWidget editor;
     QWidget* widget = editorChild<QWidget>(editor, field.toLatin1().constData());
-    auto* form = qobject_cast<QFormLayout*>(widget->parentWidget()->layout());
+    // A field that shows a key stands in a row of its own with its change marker.
+    QWidget* cell = widget->parentWidget()->objectName() == field + "Row" ? widget->parentWidget() : widget;
+    auto* form = qobject_cast<QFormLayout*>(cell->parentWidget()->layout());
     QVERIFY(form);
-    auto* rowLabel = qobject_cast<QLabel*>(form->labelForField(widget));
+    auto* rowLabel = qobject_cast<QLabel*>(form->labelForField(cell));
     QVERIFY(rowLabel);
     QCOMPARE(rowLabel->text(), label);
     QCOMPARE(rowLabel->objectName(), field + "Label");

@@ -48,9 +48,14 @@ void FirmwareUploadDialogTest::hangsCentredBelowTopOfParent()
     QCOMPARE(dialog.pos(), position);
 
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Shown, it hangs where the window is then: a window moved since (by the user, or by
+    // the platform placing it) takes its dialog along.
+    window.move(window.pos() + QPoint(37, 11));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QCOMPARE(dialog.geometry().topLeft(), position);
+    QCOMPARE(dialog.geometry().topLeft(),
+             window.geometry().topLeft() + QPoint((parentGeometry.width() - dialog.width()) / 2, 2));
 }
 
 void FirmwareUploadDialogTest::isFramelessWithFixedSize()
