@@ -42,6 +42,7 @@ bool RolloutReport::open(const QString& fileName, QString& why)
 {
     fileName_ = fileName;
     done_.clear();
+    doneOrder_.clear();
     rowsRead_ = 0;
     const QFileInfo info(fileName);
     if (info.isSymLink()) {
@@ -74,10 +75,9 @@ bool RolloutReport::open(const QString& fileName, QString& why)
             continue;
         ++rowsRead_;
         const QString result = record[resultColumn];
-        if (result == resultName(Result::Configured) || result == resultName(Result::Unchanged))
-            done_.insert(record[serialColumn]);
-        else
-            done_.remove(record[serialColumn]); // a later failure counts
+        // a later failure counts
+        markDone(record[serialColumn],
+                 result == resultName(Result::Configured) || result == resultName(Result::Unchanged));
     }
     contents_ = *bytes;
     if (!contents_.isEmpty() && !contents_.endsWith('\n'))
@@ -112,8 +112,19 @@ bool RolloutReport::append(const Row& row, QString& why)
     }
     contents_ += line;
     if (row.result == Result::Configured || row.result == Result::Unchanged)
-        done_.insert(OutsideText::visible(row.serialNumber));
+        markDone(OutsideText::visible(row.serialNumber), true);
     return true;
+}
+
+void RolloutReport::markDone(const QString& shownSerial, bool done)
+{
+    doneOrder_.removeOne(shownSerial);
+    if (done) {
+        done_.insert(shownSerial);
+        doneOrder_ << shownSerial;
+    } else {
+        done_.remove(shownSerial);
+    }
 }
 
 QString RolloutReport::digest(QStringView payload)
