@@ -155,34 +155,47 @@ struct TextBlocks
     }
 };
 
-// The largest text size at which the column's blocks fit the height; false when even
-// the smallest does not.
+// Lays the column out at one size; whether it fits the width and the height (and, not
+// wrapped, each block on one line).
+bool fitsAt(PangoContext* context, const LabelLayout& layout, TextBlocks& layouts, const RouterLabel& label,
+            double size, bool wrapped, double columnWidth, double height)
+{
+    const LayoutPointer probe =
+        plainText(context, keyCaption, captionFamily, PANGO_WEIGHT_NORMAL, size * captionScale, columnWidth);
+    PangoRectangle captionExtents;
+    pango_layout_get_extents(probe.get(), nullptr, &captionExtents);
+    const double captionWidth = millimetres(captionExtents.width) + 1.0;
+
+    layouts.textSize = size;
+    layouts.serial = plainText(context, label.serialNumber, valueFamily, PANGO_WEIGHT_BOLD, size, columnWidth);
+    if (label.hasWifiCode()) {
+        layouts.wifi = captioned(context, wifiCaption, label.wifiName, size, captionWidth, columnWidth);
+        layouts.key = captioned(context, keyCaption, label.wifiKey, size, captionWidth, columnWidth);
+    } else {
+        layouts.wifi = plainText(context, wifiOff, captionFamily, PANGO_WEIGHT_BOLD, size, columnWidth);
+        layouts.key.reset();
+    }
+    layouts.lan = captioned(context, lanCaption, label.lanAddress, size, captionWidth, columnWidth);
+
+    bool inside = true;
+    for (PangoLayout* text : {layouts.serial.get(), layouts.wifi.get(), layouts.key.get(), layouts.lan.get()}) {
+        inside = inside && (!text || staysInside(text, columnWidth));
+        inside = inside && (wrapped || !text || pango_layout_get_line_count(text) == 1);
+    }
+    return inside && layouts.height(layout.barcodeHeight()) <= height;
+}
+
+// The largest text size at which the column's blocks fit the height, each value on one
+// line if any size allows it (a key is copied more easily unbroken), wrapped otherwise;
+// false when even the smallest size does not fit.
 bool fitText(PangoContext* context, const LabelLayout& layout, TextBlocks& layouts, const RouterLabel& label,
              double columnWidth, double height)
 {
-    for (double size = layout.largestTextSize(); size >= layout.smallestTextSize() - 1e-6; size -= textSizeStep) {
-        const LayoutPointer probe =
-            plainText(context, keyCaption, captionFamily, PANGO_WEIGHT_NORMAL, size * captionScale, columnWidth);
-        PangoRectangle captionExtents;
-        pango_layout_get_extents(probe.get(), nullptr, &captionExtents);
-        const double captionWidth = millimetres(captionExtents.width) + 1.0;
-
-        layouts.textSize = size;
-        layouts.serial = plainText(context, label.serialNumber, valueFamily, PANGO_WEIGHT_BOLD, size, columnWidth);
-        if (label.hasWifiCode()) {
-            layouts.wifi = captioned(context, wifiCaption, label.wifiName, size, captionWidth, columnWidth);
-            layouts.key = captioned(context, keyCaption, label.wifiKey, size, captionWidth, columnWidth);
-        } else {
-            layouts.wifi = plainText(context, wifiOff, captionFamily, PANGO_WEIGHT_BOLD, size, columnWidth);
-            layouts.key.reset();
+    for (const bool wrapped : {false, true}) {
+        for (double size = layout.largestTextSize(); size >= layout.smallestTextSize() - 1e-6; size -= textSizeStep) {
+            if (fitsAt(context, layout, layouts, label, size, wrapped, columnWidth, height))
+                return true;
         }
-        layouts.lan = captioned(context, lanCaption, label.lanAddress, size, captionWidth, columnWidth);
-
-        bool inside = true;
-        for (PangoLayout* text : {layouts.serial.get(), layouts.wifi.get(), layouts.key.get(), layouts.lan.get()})
-            inside = inside && (!text || staysInside(text, columnWidth));
-        if (inside && layouts.height(layout.barcodeHeight()) <= height)
-            return true;
     }
     return false;
 }
