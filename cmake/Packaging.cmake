@@ -38,12 +38,14 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window needs Qt's platform plugins, which Qt's libraries only recommend; the
-# German texts of Qt's own dialogs are welcome but not needed to run.
+# German texts of Qt's own dialogs are welcome but not needed to run. The labels are
+# set in DejaVu Sans Mono, which tells 0 from O; Symbola draws an emoji in a WiFi name.
 if(KESP_QT_MAJOR STREQUAL "6")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-symbola")
 else()
-    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n, fonts-symbola")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -17,8 +17,14 @@ public:
     enum class Problem {
         None,
         SymbolicLink,
+        Exists,        // a file of that name is there and was to be kept
         CannotWrite,   // detail: the system's reason
     };
+
+    // What becomes of a file already under the name: replaced, or kept and the write
+    // refused (decided when the new file takes the name, so a file that appears
+    // meanwhile is kept as well).
+    enum class Existing { Replace, Keep };
 
     struct Refusal
     {
@@ -29,7 +35,8 @@ public:
     // ownerOnly: readable and writable by its owner only, from the first byte on (for a
     // file that holds secrets). Otherwise the file keeps the permissions of the one it
     // replaces, or gets the usual ones for a new file.
-    static bool write(const QString& fileName, const QByteArray& bytes, bool ownerOnly, Refusal& refusal);
+    static bool write(const QString& fileName, const QByteArray& bytes, bool ownerOnly, Refusal& refusal,
+                      Existing existing = Existing::Replace);
 
     // The refusal in English, for the command-line tool, with the file's name.
     static QString text(const QString& fileName, const Refusal& refusal);

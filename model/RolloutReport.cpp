@@ -84,6 +84,7 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
     using Problem = Refusal::Problem;
     fileName_ = fileName;
     done_.clear();
+    doneOrder_.clear();
     rowsRead_ = 0;
     refusal = {Problem::None, fileName, {}};
     const QFileInfo info(fileName);
@@ -117,10 +118,9 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
             continue;
         ++rowsRead_;
         const QString result = record[resultColumn];
-        if (result == resultName(Result::Configured) || result == resultName(Result::Unchanged))
-            done_.insert(record[serialColumn]);
-        else
-            done_.remove(record[serialColumn]); // a later failure counts
+        // a later failure counts
+        markDone(record[serialColumn],
+                 result == resultName(Result::Configured) || result == resultName(Result::Unchanged));
     }
     contents_ = *bytes;
     if (!contents_.isEmpty() && !contents_.endsWith('\n'))
@@ -158,8 +158,19 @@ bool RolloutReport::append(const Row& row, Refusal& refusal)
     refusal = {};
     contents_ += line;
     if (row.result == Result::Configured || row.result == Result::Unchanged)
-        done_.insert(OutsideText::visible(row.serialNumber));
+        markDone(OutsideText::visible(row.serialNumber), true);
     return true;
+}
+
+void RolloutReport::markDone(const QString& shownSerial, bool done)
+{
+    doneOrder_.removeOne(shownSerial);
+    if (done) {
+        done_.insert(shownSerial);
+        doneOrder_ << shownSerial;
+    } else {
+        done_.remove(shownSerial);
+    }
 }
 
 QString RolloutReport::digest(QStringView payload)

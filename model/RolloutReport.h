@@ -56,6 +56,9 @@ public:
     bool open(const QString& fileName, Refusal& refusal);
     // Whether an earlier row names the router as configured or unchanged.
     bool isDone(const QString& serialNumber) const;
+    // The routers done, as the report shows their serial numbers, in the order of the
+    // rows that made them so.
+    const QStringList& doneInOrder() const { return doneOrder_; }
     int rowsRead() const { return rowsRead_; }
 
     // Adds the row and writes the file.
@@ -67,8 +70,11 @@ public:
     static QString digest(QStringView payload);
 
 private:
+    void markDone(const QString& shownSerial, bool done);
+
     QString fileName_;
     QByteArray contents_;
     QSet<QString> done_;
+    QStringList doneOrder_;
     int rowsRead_ = 0;
 };

@@ -15,6 +15,13 @@ std::nullopt_t refuse(UnitsTable::Refusal& refusal, UnitsTable::Problem problem,
     return std::nullopt;
 }
 
+ConfigurationMap overlaid(ConfigurationMap values, const ConfigurationMap& own)
+{
+    for (auto it = own.cbegin(); it != own.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return values;
+}
+
 bool isBlank(const QStringList& record)
 {
     for (const QString& cell : record) {
@@ -83,19 +90,22 @@ std::optional<UnitsTable> UnitsTable::fromCsv(const QByteArray& bytes, const Con
         }
         // Judged as the file's values are, together with the profile's: what the router
         // gets must be sound as a whole.
-        ConfigurationMap merged = profile;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            merged.insert(it.key(), it.value());
-        const RuleBreak broken = ConfigurationRules::checkChange(merged, {});
+        const RuleBreak broken = ConfigurationRules::checkChange(overlaid(profile, values), {});
         if (!broken.isEmpty()) {
             refuse(refusal, Problem::InvalidValue, row, broken.key(), broken.rule());
             refusal.ruleBreak = broken;
             return std::nullopt;
         }
         table.rows_.insert(serial, values);
+        table.serials_ << serial;
     }
     refusal = {};
     return table;
+}
+
+ConfigurationMap UnitsTable::valuesFor(const ConfigurationMap& profile, const QString& serialNumber) const
+{
+    return overlaid(profile, rows_.value(serialNumber));
 }
 
 std::optional<UnitsTable> UnitsTable::load(const QString& fileName, const ConfigurationMap& profile, Refusal& refusal)

@@ -60,8 +60,13 @@ public:
     bool holds(const QString& serialNumber) const { return rows_.contains(serialNumber); }
     // The row's own values (its empty cells left out).
     ConfigurationMap values(const QString& serialNumber) const { return rows_.value(serialNumber); }
+    // What a roll-out gives the router: the profile's values with its own row's over
+    // them (a router without a row gets the profile's).
+    ConfigurationMap valuesFor(const ConfigurationMap& profile, const QString& serialNumber) const;
     int size() const { return int(rows_.size()); }
     const QStringList& keys() const { return keys_; }
+    // The routers in the order of their rows.
+    const QStringList& serialNumbers() const { return serials_; }
 
     // In English for the command-line tool (text()) and in German for the window
     // (sentence()); the table's own text shown escaped.
@@ -70,5 +75,6 @@ public:
 
 private:
     QStringList keys_;
+    QStringList serials_;
     QHash<QString, ConfigurationMap> rows_;
 };

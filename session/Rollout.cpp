@@ -38,13 +38,7 @@ bool Rollout::fits(const DeviceIdentity& device) const
 
 ConfigurationMap Rollout::valuesFor(const QString& serialNumber) const
 {
-    ConfigurationMap values = profile_.configuration;
-    if (units_) {
-        const ConfigurationMap own = units_->values(serialNumber);
-        for (auto it = own.cbegin(); it != own.cend(); ++it)
-            values.insert(it.key(), it.value());
-    }
-    return values;
+    return units_ ? units_->valuesFor(profile_.configuration, serialNumber) : profile_.configuration;
 }
 
 WritePlan Rollout::prepare(const ConfigurationMap& current, const DeviceIdentity& device) const

@@ -22,6 +22,7 @@ private slots:
     void writesWholeAndReplacesAnOrdinaryFile();
     void neverWritesThroughASymbolicLink();
     void fileWithSecretsIsOwnerOnlyWhateverItReplaces();
+    void keepsWhatStandsUnderTheNameWhenAskedTo();
 
 private:
     QTemporaryDir directory;
@@ -144,6 +145,26 @@ void OutsideFilesTest::fileWithSecretsIsOwnerOnlyWhateverItReplaces()
     QVERIFY(OutputFile::write(path("shared.json"), "pin=1234", true, refusal));
     QCOMPARE(modeOf("shared.json"), mode_t(0600));
     QCOMPARE(read("shared.json"), QByteArray("pin=1234"));
+}
+
+void OutsideFilesTest::keepsWhatStandsUnderTheNameWhenAskedTo()
+{
+    OutputFile::Refusal refusal;
+    QVERIFY(OutputFile::write(path("labels.pdf"), "first", true, refusal, OutputFile::Existing::Keep));
+    QCOMPARE(read("labels.pdf"), QByteArray("first"));
+    QCOMPARE(modeOf("labels.pdf"), mode_t(0600));
+
+    QVERIFY(!OutputFile::write(path("labels.pdf"), "second", true, refusal, OutputFile::Existing::Keep));
+    QCOMPARE(refusal.problem, OutputFile::Problem::Exists);
+    QCOMPARE(OutputFile::text(path("labels.pdf"), refusal), path("labels.pdf") + " exists already");
+    QCOMPARE(read("labels.pdf"), QByteArray("first"));
+    // A link to nowhere is kept too, and nothing appears where it points.
+    QVERIFY(QFile::link(path("nowhere"), path("dangling.pdf")));
+    QVERIFY(!OutputFile::write(path("dangling.pdf"), "keys", true, refusal, OutputFile::Existing::Keep));
+    QCOMPARE(refusal.problem, OutputFile::Problem::SymbolicLink);
+    QVERIFY(!QFile::exists(path("nowhere")));
+    // Refused or not, no temporary file stays behind.
+    QCOMPARE(QDir(directory.path()).entryList({".*.pdf.*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(OutsideFilesTest)

@@ -2,6 +2,7 @@
 // resumed roll-out reads back.
 #include <model/CsvTable.h>
 #include <model/RolloutReport.h>
+#include <model/UnitsTable.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,6 +16,8 @@ private slots:
     void readsCsv();
     void writtenFieldsReadBack();
     void reportKnowsWhatIsDone();
+    void reportListsDoneRoutersInTheOrderOfTheirLatestRows();
+    void unitsRowOverridesTheProfileInTableOrder();
     void digestLeavesTheSecretsOut();
 };
 
@@ -88,6 +91,44 @@ void RolloutFilesTest::reportKnowsWhatIsDone()
     // The last word on a router counts: configured after a failure is done, a failure after
     // being configured is not.
     QCOMPARE(done, QStringList({"RO1", "RO2", "RO5"}));
+}
+
+void RolloutFilesTest::reportListsDoneRoutersInTheOrderOfTheirLatestRows()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("report.csv");
+    RolloutReport::Refusal why;
+    RolloutReport report;
+    QVERIFY(report.open(fileName, why));
+    using Result = RolloutReport::Result;
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    for (const auto& [serial, result] : std::initializer_list<std::pair<const char*, Result>>{
+             {"RO2", Result::Configured}, {"RO1", Result::Failed}, {"RO3", Result::Unchanged},
+             {"RO4", Result::Configured}, {"RO1", Result::Configured}, {"RO2", Result::Configured},
+             {"RO4", Result::Failed}}) {
+        QVERIFY2(report.append({time, serial, "M", "2.0.0", result, {}, {}, {}, {}}, why),
+                 qPrintable(RolloutReport::text(why)));
+    }
+    RolloutReport resumed;
+    QVERIFY2(resumed.open(fileName, why), qPrintable(RolloutReport::text(why)));
+    QCOMPARE(resumed.doneInOrder(), QStringList({"RO3", "RO1", "RO2"}));
+}
+
+void RolloutFilesTest::unitsRowOverridesTheProfileInTableOrder()
+{
+    const ConfigurationMap profile{{"network.mobile.apn", "firma.example"}, {"wireless.radio0_ap.ssid", "Firma"}};
+    UnitsTable::Refusal refusal;
+    const auto units = UnitsTable::fromCsv("serialNumber;wireless.radio0_ap.ssid;network.lan.ipaddr\n"
+                                           "RO9;;192.168.9.1\nRO1;Halle A;192.168.1.1\n",
+                                           profile, refusal);
+    QVERIFY2(units, qPrintable(UnitsTable::text(refusal)));
+    QCOMPARE(units->serialNumbers(), QStringList({"RO9", "RO1"}));
+    // An empty cell keeps the profile's value; a router without a row gets the profile.
+    QCOMPARE(units->valuesFor(profile, "RO9"),
+             ConfigurationMap({{"network.mobile.apn", "firma.example"}, {"wireless.radio0_ap.ssid", "Firma"},
+                               {"network.lan.ipaddr", "192.168.9.1"}}));
+    QCOMPARE(units->valuesFor(profile, "RO1").value("wireless.radio0_ap.ssid"), QString("Halle A"));
+    QCOMPARE(units->valuesFor(profile, "RO5"), profile);
 }
 
 void RolloutFilesTest::digestLeavesTheSecretsOut()

@@ -2,6 +2,7 @@
 #include "DiscoverCommand.h"
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
+#include "LabelsCommand.h"
 #include "RolloutCommand.h"
 #include "Say.h"
 #include "StatusCommand.h"
@@ -29,6 +30,7 @@ const char usage[] =
     "  leave      end a router's configuration mode\n"
     "  firmware   check a firmware image and upload it\n"
     "  rollout    configure router after router from a profile and a units table\n"
+    "  labels     write a PDF of hand-over labels for a roll-out's routers\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -74,6 +76,8 @@ int main(int argc, char* argv[])
         return FirmwareCommand::run(arguments);
     if (command == "rollout")
         return RolloutCommand::run(arguments);
+    if (command == "labels")
+        return LabelsCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(OutsideText::visible(command)), usage);
     return ExitStatus::usage;
