@@ -69,6 +69,11 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     rolloutPanel = new RolloutPanel(instructionPage);
     connect(rolloutPanel, &RolloutPanel::startRequested, this, &MainWindow::onRolloutRequested);
     connect(rolloutPanel, &RolloutPanel::stopRequested, this, &MainWindow::stopRollout);
+    connect(rolloutPanel, &RolloutPanel::labelsRequested, this, &MainWindow::onRolloutLabelsRequested);
+    connect(rolloutPanel, &RolloutPanel::closeRequested, this, [this] {
+        endedRollout_.reset();
+        showRolloutProgress();
+    });
     showRolloutProgress();
 
     workflow_.setStatusPeriod(RouterWorkflow::statusPeriod);
@@ -92,6 +97,7 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(editor, &ConfigurationWidget::loadConfigurationRequested, this, &MainWindow::onLoadConfigurationRequested);
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
     connect(editor, &ConfigurationWidget::rolloutRequested, this, &MainWindow::onRolloutRequested);
+    connect(editor, &ConfigurationWidget::labelsRequested, this, &MainWindow::onRouterLabelsRequested);
     connect(editor, &ConfigurationWidget::alignmentViewShown, this, [this](bool open) {
         workflow_.setStatusPeriod(open ? RouterWorkflow::alignmentStatusPeriod : RouterWorkflow::statusPeriod);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/ConfigurationAPI.h"
+#include "labels/RouterLabel.h"
 #include "model/ConfigurationFile.h"
 #include "session/Rollout.h"
 #include "session/RolloutRun.h"
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class AnimatedIconWidget;
 class ConfigurationWidget;
@@ -74,6 +76,13 @@ public:
     void stopRollout();
     bool rolloutRunning() const { return rollout_ != nullptr; }
 
+    // Writes the hand-over labels of the router at hand, or of the routers the roll-out
+    // that ended last configured, as "Etiketten..." does once the user has chosen the
+    // layout and the file, and opens them in the system's viewer; false after telling
+    // the user why not. layout as kesp-cli labels names it, offset in millimetres.
+    bool writeRouterLabels(const QString& fileName, const QString& layout, QPointF offset);
+    bool writeRolloutLabels(const QString& fileName, const QString& layout, QPointF offset);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -115,11 +124,23 @@ private:
     void onSaveConfigurationRequested();
     void onLoadConfigurationRequested();
 
+    // Hand-over labels (MainWindowLabels.cpp): asks for the layout and the file, then as
+    // below.
+    void onRouterLabelsRequested();
+    void onRolloutLabelsRequested();
+    bool askAndWriteLabels(const std::optional<QVector<RouterLabel>>& labels, const QString& suggestedName);
+    // The labels of the roll-out that ended last; nothing after telling the user why.
+    std::optional<QVector<RouterLabel>> rolloutLabels();
+    bool writeLabels(const QVector<RouterLabel>& labels, const QString& fileName, const QString& layout,
+                     QPointF offset);
+
     // The roll-out (MainWindowRollout.cpp).
     void onRolloutRequested();
     void onRolloutFinished(const RolloutOutcome& outcome);
     void onRolloutReportFailed(const RolloutReport::Refusal& refusal);
     void showRolloutProgress();
+    // "2 konfiguriert, 1 fehlgeschlagen".
+    QString rolloutCounts() const;
 
     QIcon background;
     AnimatedIconWidget* instructionPage = nullptr;
@@ -146,6 +167,9 @@ private:
     std::unique_ptr<Rollout> rollout_;
     std::unique_ptr<RolloutRun> rolloutRun_;
     QString rolloutName_;
+    // What the running roll-out was started with, and the one that ended last.
+    RolloutDialog::Settings rolloutSettings_;
+    std::optional<RolloutDialog::Settings> endedRollout_;
     // The last router's result.
     QString rolloutLast_;
 };

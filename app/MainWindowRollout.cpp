@@ -81,6 +81,7 @@ bool MainWindow::startRollout(const RolloutDialog::Settings& settings)
         QMetaObject::invokeMethod(this, [this, refusal] { onRolloutReportFailed(refusal); }, Qt::QueuedConnection);
     });
     rolloutName_ = OutsideText::visible(QFileInfo(settings.profile).fileName());
+    rolloutSettings_ = settings;
     rolloutLast_.clear();
     qCInfo(lcApp) << "roll-out started with" << settings.profile << (settings.autoApply ? "applying at once" : "");
     showRolloutProgress();
@@ -94,9 +95,28 @@ void MainWindow::stopRollout()
     if (!rollout_)
         return;
     qCInfo(lcApp) << "roll-out ended:" << rollout_->summary();
+    const QString counts = rolloutCounts();
     rolloutRun_.reset();
     rollout_.reset();
-    showRolloutProgress();
+    // Its counts stay on the page, with the way to its labels, until closed.
+    endedRollout_ = rolloutSettings_;
+    rolloutPanel->setGeometry(runningArea);
+    rolloutPanel->showEnded(rolloutName_, counts);
+}
+
+QString MainWindow::rolloutCounts() const
+{
+    QStringList counts;
+    const std::pair<Result, QString> words[] = {
+        {Result::Configured, tr("konfiguriert")}, {Result::Unchanged, tr("unverändert")},
+        {Result::Failed, tr("fehlgeschlagen")},   {Result::Refused, tr("abgelehnt")},
+        {Result::Skipped, tr("übersprungen")},
+    };
+    for (const auto& [result, word] : words) {
+        if (rollout_->count(result) > 0)
+            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(word);
+    }
+    return counts.isEmpty() ? tr("Noch kein Gerät.") : counts.join(QLatin1String(", "));
 }
 
 void MainWindow::onRolloutFinished(const RolloutOutcome& outcome)
@@ -121,18 +141,8 @@ void MainWindow::showRolloutProgress()
         rolloutPanel->showIdle();
         return;
     }
-    QStringList counts;
-    const std::pair<Result, QString> words[] = {
-        {Result::Configured, tr("konfiguriert")}, {Result::Unchanged, tr("unverändert")},
-        {Result::Failed, tr("fehlgeschlagen")},   {Result::Refused, tr("abgelehnt")},
-        {Result::Skipped, tr("übersprungen")},
-    };
-    for (const auto& [result, word] : words) {
-        if (rollout_->count(result) > 0)
-            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(word);
-    }
     rolloutPanel->setGeometry(runningArea);
-    rolloutPanel->showRunning(rolloutName_, counts.isEmpty() ? tr("Noch kein Gerät.") : counts.join(QLatin1String(", ")),
+    rolloutPanel->showRunning(rolloutName_, rolloutCounts(),
                               rolloutLast_.isEmpty() ? tr("Gerät anschließen und die Konfigurationstaste drücken.")
                                                      : rolloutLast_);
 }

@@ -82,6 +82,7 @@ signals:
     void saveConfigurationRequested();
     void loadConfigurationRequested();
     void rolloutRequested();
+    void labelsRequested();
     // The antenna alignment view opened or closed: the window reads the status faster
     // while it is open.
     void alignmentViewShown(bool open);

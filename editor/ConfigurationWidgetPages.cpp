@@ -242,6 +242,10 @@ QWidget* ConfigurationWidget::createAdvancedPage()
     auto* rolloutButton = named(new QPushButton(tr("Serienkonfiguration..."), page), "rolloutButton");
     addRow(form, QString(), rolloutButton);
     connect(rolloutButton, &QPushButton::clicked, this, &ConfigurationWidget::rolloutRequested);
+    // The customer's sticker: serial number, WiFi name and key, the code to join.
+    auto* labelsButton = named(new QPushButton(tr("Etiketten..."), page), "labelsButton");
+    addRow(form, tr("Übergabe:"), labelsButton);
+    connect(labelsButton, &QPushButton::clicked, this, &ConfigurationWidget::labelsRequested);
 
     form->addItem(pageEdge());
     return page;

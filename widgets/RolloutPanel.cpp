@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 RolloutPanel::RolloutPanel(QWidget* parent)
     : QFrame(parent)
 {
@@ -41,22 +43,35 @@ RolloutPanel::RolloutPanel(QWidget* parent)
     start_->setObjectName(QStringLiteral("rolloutStartButton"));
     stop_ = new QPushButton(tr("Serienkonfiguration beenden"), this);
     stop_->setObjectName(QStringLiteral("rolloutStopButton"));
+    labels_ = new QPushButton(tr("Etiketten..."), this);
+    labels_->setObjectName(QStringLiteral("rolloutLabelsButton"));
+    close_ = new QPushButton(tr("Schließen"), this);
+    close_->setObjectName(QStringLiteral("rolloutCloseButton"));
     buttons->addWidget(start_);
     buttons->addWidget(stop_);
+    buttons->addWidget(labels_);
+    buttons->addWidget(close_);
     layout->addLayout(buttons);
     connect(start_, &QPushButton::clicked, this, &RolloutPanel::startRequested);
     connect(stop_, &QPushButton::clicked, this, &RolloutPanel::stopRequested);
+    connect(labels_, &QPushButton::clicked, this, &RolloutPanel::labelsRequested);
+    connect(close_, &QPushButton::clicked, this, &RolloutPanel::closeRequested);
     showIdle();
+}
+
+void RolloutPanel::showOnly(std::initializer_list<QWidget*> parts)
+{
+    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
+                          static_cast<QWidget*>(start_), static_cast<QWidget*>(stop_), static_cast<QWidget*>(labels_),
+                          static_cast<QWidget*>(close_)})
+        part->setVisible(std::find(parts.begin(), parts.end(), part) != parts.end());
 }
 
 void RolloutPanel::showIdle()
 {
     // Only the button, over the page's picture; the card appears with a roll-out.
     setAutoFillBackground(false);
-    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
-                          static_cast<QWidget*>(stop_)})
-        part->hide();
-    start_->show();
+    showOnly({start_});
 }
 
 void RolloutPanel::showRunning(const QString& profileName, const QString& counts, const QString& lastResult)
@@ -65,8 +80,14 @@ void RolloutPanel::showRunning(const QString& profileName, const QString& counts
     title_->setText(tr("Serienkonfiguration: %1").arg(profileName));
     counts_->setText(counts);
     last_->setText(lastResult);
-    start_->hide();
-    for (QWidget* part : {static_cast<QWidget*>(title_), static_cast<QWidget*>(counts_), static_cast<QWidget*>(last_),
-                          static_cast<QWidget*>(stop_)})
-        part->show();
+    showOnly({title_, counts_, last_, stop_});
+}
+
+void RolloutPanel::showEnded(const QString& profileName, const QString& counts)
+{
+    setAutoFillBackground(true);
+    title_->setText(tr("Serienkonfiguration beendet: %1").arg(profileName));
+    counts_->setText(counts);
+    last_->setText(tr("Die Etiketten für die konfigurierten Geräte schreibt „Etiketten...“ als PDF."));
+    showOnly({title_, counts_, last_, labels_, close_});
 }
