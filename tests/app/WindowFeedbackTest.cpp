@@ -68,14 +68,15 @@ void WindowFeedbackTest::initTestCase()
 
 void WindowFeedbackTest::endingWithUnappliedEditsAsksFirst_data()
 {
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("Nein keeps the edits") << QMessageBox::No;
-    QTest::newRow("Ja ends the configuration") << QMessageBox::Yes;
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("Nein keeps the edits") << false;
+    QTest::newRow("Ja ends the configuration") << true;
 }
 
 void WindowFeedbackTest::endingWithUnappliedEditsAsksFirst()
 {
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, discard);
+    const QMessageBox::StandardButton answer = discard ? QMessageBox::Yes : QMessageBox::No;
     WindowRig rig;
     QVERIFY(rig.device.start());
     QVERIFY(rig.showConfiguration());
