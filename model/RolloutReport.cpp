@@ -91,10 +91,10 @@ bool RolloutReport::isDone(const QString& serialNumber) const
     return done_.contains(OutsideText::visible(serialNumber));
 }
 
-bool RolloutReport::append(const Row& row, QString& why)
+QString RolloutReport::line(const Row& row)
 {
     // Whatever the router said of itself is shown as text, never as control characters.
-    const QByteArray line = CsvTable::record({
+    return CsvTable::record({
         row.time.toUTC().toString(Qt::ISODate),
         OutsideText::visible(row.serialNumber),
         OutsideText::visible(row.model),
@@ -104,7 +104,12 @@ bool RolloutReport::append(const Row& row, QString& why)
         row.keysWritten.join(QLatin1Char(' ')),
         OutsideText::visible(row.rssi),
         row.configurationSha256,
-    }).toUtf8();
+    });
+}
+
+bool RolloutReport::append(const Row& row, QString& why)
+{
+    const QByteArray line = RolloutReport::line(row).toUtf8();
     OutputFile::Refusal refusal;
     if (!OutputFile::write(fileName_, contents_ + line, false, refusal)) {
         why = OutputFile::describe(fileName_, refusal);

@@ -2,6 +2,7 @@
 #include "DiscoverCommand.h"
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
+#include "HistoryCommand.h"
 #include "RolloutCommand.h"
 #include "StatusCommand.h"
 
@@ -27,6 +28,7 @@ const char usage[] =
     "  leave      end a router's configuration mode\n"
     "  firmware   check a firmware image and upload it\n"
     "  rollout    configure router after router from a profile and a units table\n"
+    "  history    list what the record holds; a recorded configuration, differences\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -71,6 +73,8 @@ int main(int argc, char* argv[])
         return FirmwareCommand::run(arguments);
     if (command == "rollout")
         return RolloutCommand::run(arguments);
+    if (command == "history")
+        return HistoryCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(command), usage);
     return ExitStatus::usage;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <session/RecordLocation.h>
+#include <session/RouterRecord.h>
+
+#include <memory>
+#include <optional>
+
+class QCommandLineParser;
+
+// The record options every kesp-cli command takes: --record FILE|URI (a SQLite file or a
+// postgresql:// URI; the default file is RecordLocation::defaultFile()) and --no-record.
+// A command adds them with add() and opens its record with open() once its own options
+// are judged and before it connects.
+class RecordOption
+{
+public:
+    static void add(QCommandLineParser& parser);
+
+    // The record the options name; nothing with --no-record. False after a usage
+    // message naming the option (the URI masked).
+    static bool location(const QCommandLineParser& parser, const char* command,
+                         std::optional<RecordLocation>& location);
+
+    enum class Need {
+        Optional,  // a command's record: a problem is said and the command goes on without
+        Required,  // a roll-out's: a problem ends it with exit status 2
+    };
+    // The record to write to, or nothing: with --no-record, or after a problem was said
+    // ("kesp-cli CMD: record ...; going on without recording"). exitStatus is set when the
+    // command must end (a usage error, or a Required record that cannot be used).
+    static std::unique_ptr<RouterRecord> open(const QCommandLineParser& parser, const char* command, Need need,
+                                              int& exitStatus);
+    // The record to read (history, summaries), or nothing with exitStatus set: 2 for a
+    // usage error or a record that cannot be read, 0 when nothing has been recorded in
+    // the default record yet (said on stderr).
+    static std::unique_ptr<RouterRecord> openForReading(const QCommandLineParser& parser, const char* command,
+                                                        int& exitStatus);
+};
