@@ -118,6 +118,8 @@ RecordLocation RecordLocation::parse(const QString& text, QString& why)
         why = QStringLiteral("%1: %2").arg(OutsideText::visible(masked(text)), what);
         return RecordLocation();
     };
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return refuse(QStringLiteral("a postgresql:// URI holds no control characters"));
     const QString rest = text.mid(schemeEnd + 3);
     int authorityEnd = int(rest.size());
     for (const QChar end : {QLatin1Char('/'), QLatin1Char('?')}) {
@@ -231,8 +233,9 @@ QString RecordLocation::display() const
 
 QString RecordLocation::masked(const QString& text)
 {
-    // user:PASSWORD@ in a URI: the password runs to the last @ before the path.
-    static const QRegularExpression userInfo(QStringLiteral("(postgres(?:ql)?://[^\\s/?#@:]*:)[^\\s/?#]*@"),
+    // user:PASSWORD@ in a URI of any scheme (a mistyped one is echoed too): the password
+    // runs to the last @ before the path.
+    static const QRegularExpression userInfo(QStringLiteral("([a-z][a-z0-9+.-]*://[^\\s/?#@:]*:)[^\\s/?#]*@"),
                                              QRegularExpression::CaseInsensitiveOption);
     // password=VALUE in a URI's query or in keyword/value text, quoted or not.
     static const QRegularExpression pair(QStringLiteral("(\\bpassword\\s*=\\s*)('(?:[^'\\\\]|\\\\.)*'?|[^\\s&]*)"),

@@ -53,8 +53,7 @@ QString RecordProblem::text(Consequence consequence) const
     case Kind::NewerSchema:
         what = QStringLiteral("record %1 was written by a newer version of this program (record version %2, this "
                               "one knows %3); it is left as it is")
-                   .arg(where_, detail_)
-                   .arg(RouterRecord::schemaVersion);
+                   .arg(where_, detail_, QString::number(RouterRecord::schemaVersion));
         break;
     case Kind::DriverMissing:
         what = QStringLiteral("record %1 needs Qt's SQL driver %2, which is not installed (Debian package %3)")
@@ -111,8 +110,7 @@ QString RecordProblem::sentence(Consequence consequence) const
     case Kind::NewerSchema:
         what = tr("Der Verlauf %1 stammt von einer neueren Version dieses Programms (Version %2, diese kennt %3) "
                   "und bleibt unverändert.")
-                   .arg(where_, detail_)
-                   .arg(RouterRecord::schemaVersion);
+                   .arg(where_, detail_, QString::number(RouterRecord::schemaVersion));
         break;
     case Kind::DriverMissing:
         what = tr("Für den Verlauf %1 fehlt der Qt-SQL-Treiber %2 (Debian-Paket %3).")

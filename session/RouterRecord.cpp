@@ -2,6 +2,7 @@
 
 #include "RecordLog.h"
 
+#include <model/OutsideText.h>
 #include <model/SystemError.h>
 
 #include <QAtomicInteger>
@@ -218,7 +219,7 @@ bool RouterRecord::openServer()
         database_->setPassword(location_.password());
     if (!database_->open())
         return fail({RecordProblem::Kind::CannotConnect, location_.display(),
-                     location_.scrubbed(database_->lastError().databaseText().trimmed())});
+                     driverWords(database_->lastError().databaseText())});
     return true;
 }
 
@@ -253,6 +254,17 @@ bool RouterRecord::inspectSchema(Access access, bool& present)
     if (found > schemaVersion)
         return fail({RecordProblem::Kind::NewerSchema, location_.display(), QString::number(found)});
     return true;
+}
+
+bool RouterRecord::reconnect()
+{
+    problem_ = {};
+    database_->close();
+    inTransaction_ = false;
+    if (database_->open())
+        return true;
+    return fail({RecordProblem::Kind::Unreachable, location_.display(),
+                 driverWords(database_->lastError().databaseText())});
 }
 
 bool RouterRecord::prepareSchema(Access access)
@@ -356,17 +368,24 @@ bool RouterRecord::fail(RecordProblem problem)
     return false;
 }
 
+QString RouterRecord::driverWords(const QString& text) const
+{
+    // libpq's messages run over several lines, and a server's words are its own: one
+    // line, without the password, whatever it says made visible.
+    return OutsideText::visible(location_.scrubbed(text).simplified());
+}
+
 bool RouterRecord::fail(const QSqlError& error)
 {
-    const QString words = location_.scrubbed(
-        (error.databaseText().isEmpty() ? error.driverText() : error.databaseText()).trimmed());
+    const QString words = driverWords(error.databaseText().isEmpty() ? error.driverText() : error.databaseText());
     rollback();
     RecordProblem::Kind kind = RecordProblem::Kind::Statement;
     QString detail = words;
     if (isServer()) {
         // A connection that broke shows as a statement that failed; only asking the server
         // tells the two apart.
-        if (error.type() == QSqlError::ConnectionError || !QSqlQuery(*database_).exec(QStringLiteral("SELECT 1")))
+        if (error.type() == QSqlError::ConnectionError || !database_->isOpen()
+            || !QSqlQuery(*database_).exec(QStringLiteral("SELECT 1")))
             kind = RecordProblem::Kind::Unreachable;
     } else {
         switch (error.nativeErrorCode().toInt() & 0xFF) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RecordClaim.h"
 #include "RecordEvent.h"
 #include "RecordLocation.h"
 #include "RecordProblem.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,6 +48,8 @@ public:
     // "A few seconds": how long a SQLite record may be locked by another program before
     // it counts as locked. Another writer of this program holds it for milliseconds.
     static constexpr std::chrono::milliseconds defaultBusyTimeout{5000};
+    // How long a roll-out's claim holds while its bench is silent (--claim-timeout).
+    static constexpr std::chrono::minutes defaultClaimTimeout{10};
 
     // Nothing, with the reason in problem, when the record cannot be used.
     static std::unique_ptr<RouterRecord> open(const RecordLocation& location, Access access, RecordProblem& problem,
@@ -57,6 +61,9 @@ public:
     const RecordLocation& location() const { return location_; }
     // Why the last call failed.
     const RecordProblem& problem() const { return problem_; }
+    // A server's record: connects anew after the server went away (Unreachable); false
+    // with problem() while it still does not answer.
+    bool reconnect();
 
     // --- Routers and their certificates -------------------------------------------------
 
@@ -109,6 +116,55 @@ public:
     // is time order in both databases.
     static QString timeText(const QDateTime& time);
 
+    struct Summary
+    {
+        struct Last
+        {
+            QString serialNumber;
+            QDateTime time;
+        };
+        int events = 0;
+        int routers = 0;
+        std::map<QString, int> results;
+        std::map<QString, int> benches;   // by workstation (host name)
+        std::map<QString, int> models;
+        std::map<QString, Last> last;     // each workstation's newest
+    };
+    // The roll-outs' events since then (invalid: all), counted.
+    std::optional<Summary> summary(const QDateTime& since);
+
+    // --- Claims: one serial, one bench ----------------------------------------------------
+
+    // Claims the serial for this bench (this host and process) in one statement. Taken
+    // when nobody holds it, when its holder has been silent longer than timeout, when
+    // this bench holds it already, or when an earlier claim ended without the router
+    // configured or unchanged; with again also when it ended so. Never while another
+    // bench holds it. Times are the database's own clock, the same for every bench.
+    RecordClaim claim(const QString& serialNumber, std::chrono::milliseconds timeout, bool again);
+    // Gives up the bench's claim without a result (the router left mid-way): anyone may
+    // take it now.
+    bool release(const QString& serialNumber);
+    // Records the router's event and ends the bench's claim on it with the event's
+    // result, in one transaction. A claim another bench took over meanwhile stays theirs.
+    bool finish(RecordEvent& event);
+
+    // --- The outbox: what waits here for another record (Recorder) ------------------------
+
+    struct Queued
+    {
+        qint64 id = 0;
+        RecordEvent event;
+        bool finishesClaim = false;
+    };
+    // Keeps the event (uid, time and bench fixed now, the secrets left out) for the record
+    // named destination (RecordLocation::destination()).
+    bool enqueue(const QString& destination, RecordEvent& event, bool finishesClaim);
+    // Oldest first.
+    std::optional<std::vector<Queued>> queued(const QString& destination);
+    bool dequeue(qint64 id);
+    // -1 on a failure.
+    int queuedCount(const QString& destination);
+
     // This bench: the host's name and this process.
     static QString workstation();
     static qint64 process();
@@ -127,6 +183,8 @@ private:
     bool isServer() const { return location_.isServer(); }
     // How each dialect writes a thing the other writes differently.
     QString identityColumn() const;
+    // The database's clock in milliseconds since 1970.
+    QString nowMilliseconds() const;
 
     // Runs a statement; false with problem() set, the transaction rolled back.
     bool run(QSqlQuery& query);
@@ -134,11 +192,13 @@ private:
     bool begin();
     bool commit();
     void rollback();
+    QString driverWords(const QString& text) const;
     bool fail(const QSqlError& error);
     bool fail(RecordProblem problem);
 
     bool note(const QString& serialNumber, const QString& model, const QString& time);
     bool insertEvent(RecordEvent& event);
+    bool endClaim(const RecordEvent& event);
     static void complete(RecordEvent& event);
     static RecordEvent eventFrom(const QSqlQuery& query);
 

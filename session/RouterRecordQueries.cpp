@@ -130,3 +130,61 @@ bool RouterRecord::reportRows(const QDateTime& since, const std::function<void(c
         take(eventFrom(query).reportRow());
     return true;
 }
+
+std::optional<RouterRecord::Summary> RouterRecord::summary(const QDateTime& since)
+{
+    const QString sinceText = since.isValid() ? timeText(since) : QString(QLatin1String(""));
+    const QString rollout = RecordEvent::actionName(RecordEvent::Action::Rollout);
+    Summary summary;
+    // Counted by the database: an office's view of a team's record should not carry every
+    // event over the network.
+    const auto counted = [&](const QString& column, std::map<QString, int>* into, int* total) {
+        QSqlQuery count(*database_);
+        count.setForwardOnly(true);
+        count.prepare(QStringLiteral("SELECT %1, count(*) FROM events WHERE action = :action AND happened_at >= :since "
+                                     "GROUP BY %1")
+                          .arg(column));
+        count.bindValue(QStringLiteral(":action"), rollout);
+        count.bindValue(QStringLiteral(":since"), sinceText);
+        if (!run(count))
+            return false;
+        while (count.next()) {
+            if (into)
+                (*into)[count.value(0).toString()] += count.value(1).toInt();
+            if (total)
+                *total += count.value(1).toInt();
+        }
+        return true;
+    };
+    if (!counted(QStringLiteral("result"), &summary.results, &summary.events)
+        || !counted(QStringLiteral("workstation"), &summary.benches, nullptr)
+        || !counted(QStringLiteral("model"), &summary.models, nullptr))
+        return std::nullopt;
+
+    QSqlQuery routers(*database_);
+    routers.prepare(QStringLiteral("SELECT count(DISTINCT serial_number) FROM events WHERE action = :action "
+                                   "AND happened_at >= :since"));
+    routers.bindValue(QStringLiteral(":action"), rollout);
+    routers.bindValue(QStringLiteral(":since"), sinceText);
+    if (!run(routers))
+        return std::nullopt;
+    summary.routers = routers.next() ? routers.value(0).toInt() : 0;
+    routers.finish();
+
+    QSqlQuery last(*database_);
+    last.setForwardOnly(true);
+    last.prepare(QStringLiteral(
+        "SELECT e.workstation, e.serial_number, e.happened_at FROM events e JOIN "
+        "(SELECT workstation, max(happened_at) AS newest FROM events WHERE action = :action AND happened_at >= :since "
+        "GROUP BY workstation) n ON e.workstation = n.workstation AND e.happened_at = n.newest "
+        "WHERE e.action = :same ORDER BY e.id"));
+    last.bindValue(QStringLiteral(":action"), rollout);
+    last.bindValue(QStringLiteral(":since"), sinceText);
+    last.bindValue(QStringLiteral(":same"), rollout);
+    if (!run(last))
+        return std::nullopt;
+    while (last.next())
+        summary.last[last.value(0).toString()] = {last.value(1).toString(),
+                                                 QDateTime::fromString(last.value(2).toString(), Qt::ISODateWithMs)};
+    return summary;
+}
