@@ -24,11 +24,6 @@ namespace {
 
 constexpr int defaultLimit = 50;
 
-// In UTC to the second, as the record holds it; the same on every bench of a team.
-QString shownTime(const QDateTime& time)
-{
-    return time.toUTC().toString(Qt::ISODate);
-}
 
 // Text the program wrote into the record (a reason, key names), which holds what a
 // router said already made visible: as it is, so that its escapes are not escaped again,
@@ -47,7 +42,7 @@ QString eventLine(const RecordEvent& event)
 {
     QString line = QString("%1  %2  %3  %4  %5")
                        .arg(event.id)
-                       .arg(shownTime(event.time),
+                       .arg(TimeOption::shown(event.time),
                             event.serialNumber.isEmpty() ? QString("-") : OutsideText::visible(event.serialNumber),
                             RecordEvent::actionName(event.action), RolloutReport::resultName(event.result));
     if (!event.reason.isEmpty())
@@ -131,9 +126,9 @@ public:
         }
         say(QString("event %1 (%2, %3) -> event %4 (%5, %6%7)")
                 .arg(from->id)
-                .arg(shownTime(from->time), RecordEvent::actionName(from->action))
+                .arg(TimeOption::shown(from->time), RecordEvent::actionName(from->action))
                 .arg(to->id)
-                .arg(shownTime(to->time), RecordEvent::actionName(to->action),
+                .arg(TimeOption::shown(to->time), RecordEvent::actionName(to->action),
                      secondId.isEmpty() ? QString(", the router's latest recorded configuration") : QString()));
         printDifferences(*from->configuration(), *to->configuration());
         return ExitStatus::success;
@@ -193,7 +188,7 @@ private:
                 failed();
                 return std::nullopt;
             }
-            say(QString("kesp-cli history: %1 holds no event %2").arg(record_.location().display()).arg(id));
+            say(QString("kesp-cli history: %1 holds no event %2").arg(record_.location().display(), QString::number(id)));
             return std::nullopt;
         }
         if (event->serialNumber != serial) {

@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 #include "Say.h"
+#include "SecondsOption.h"
 
 #include <QCommandLineParser>
 
@@ -15,6 +16,25 @@ void RecordOption::add(QCommandLineParser& parser)
          "FILE|URI"},
         {"no-record", "Record nothing."},
     });
+}
+
+void RecordOption::addClaimTimeout(QCommandLineParser& parser)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(RouterRecord::defaultClaimTimeout).count();
+    parser.addOption({"claim-timeout",
+                      QString("A router another bench claimed is taken here once that bench has been silent for "
+                              "SECONDS (default %1: a bench that vanished).")
+                          .arg(seconds),
+                      "SECONDS", QString::number(seconds)});
+}
+
+std::optional<std::chrono::milliseconds> RecordOption::claimTimeout(const QCommandLineParser& parser,
+                                                                    const char* command)
+{
+    const auto timeout = SecondsOption::parse(parser.value("claim-timeout"));
+    if (!timeout)
+        say(QString("kesp-cli %1: %2").arg(command, SecondsOption::rule("claim-timeout")));
+    return timeout;
 }
 
 bool RecordOption::location(const QCommandLineParser& parser, const char* command,
@@ -42,8 +62,8 @@ bool RecordOption::location(const QCommandLineParser& parser, const char* comman
     return true;
 }
 
-std::unique_ptr<RouterRecord> RecordOption::open(const QCommandLineParser& parser, const char* command, Need need,
-                                                 int& exitStatus)
+std::unique_ptr<Recorder> RecordOption::open(const QCommandLineParser& parser, const char* command, Need need,
+                                             int& exitStatus)
 {
     exitStatus = ExitStatus::success;
     std::optional<RecordLocation> where;
@@ -53,18 +73,30 @@ std::unique_ptr<RouterRecord> RecordOption::open(const QCommandLineParser& parse
     }
     if (!where)
         return nullptr;
+    std::unique_ptr<RouterRecord> outbox;
+    if (where->isServer()) {
+        RecordProblem outboxProblem;
+        outbox = RouterRecord::open(RecordLocation::defaultFile(), RouterRecord::Access::Write, outboxProblem);
+        if (!outbox)
+            say(QString("kesp-cli %1: %2; results the server cannot take when it does not answer cannot wait here")
+                    .arg(command, outboxProblem.text()));
+    }
     RecordProblem problem;
-    auto record = RouterRecord::open(*where, RouterRecord::Access::Write, problem);
-    if (record)
-        return record;
-    if (need == Need::Required) {
-        say(QString("kesp-cli %1: %2; a roll-out needs its record, so nothing was changed")
-                .arg(command, problem.text()));
-        exitStatus = ExitStatus::usage;
+    auto recorder = Recorder::open(*where, std::move(outbox), problem);
+    if (!recorder) {
+        if (need == Need::Required) {
+            say(QString("kesp-cli %1: %2; a roll-out needs its record, so nothing was changed")
+                    .arg(command, problem.text()));
+            exitStatus = ExitStatus::usage;
+            return nullptr;
+        }
+        say(QString("kesp-cli %1: %2").arg(command, problem.text(RecordProblem::Consequence::GoingOn)));
         return nullptr;
     }
-    say(QString("kesp-cli %1: %2").arg(command, problem.text(RecordProblem::Consequence::GoingOn)));
-    return nullptr;
+    if (!recorder->answering())
+        say(QString("kesp-cli %1: %2; results wait in %3 until it answers")
+                .arg(command, recorder->problem().text(), recorder->outbox()->location().display()));
+    return recorder;
 }
 
 std::unique_ptr<RouterRecord> RecordOption::openForReading(const QCommandLineParser& parser, const char* command,

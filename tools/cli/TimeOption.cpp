@@ -23,3 +23,8 @@ QString TimeOption::rule(const char* name)
                    "UTC with a final Z)")
         .arg(name);
 }
+
+QString TimeOption::shown(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}

@@ -11,6 +11,9 @@ class TimeOption
 public:
     // Invalid when the text is none of these.
     static QDateTime parse(const QString& text);
+    // A time from the record as kesp-cli prints it: UTC to the second (2026-12-16T10:42:05Z),
+    // the same on every bench of a team.
+    static QString shown(const QDateTime& time);
     // "--NAME takes a date or a date and time such as 2026-12-16 or 2026-12-16T10:42"
     static QString rule(const char* name);
 };

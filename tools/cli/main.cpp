@@ -3,6 +3,7 @@
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
 #include "HistoryCommand.h"
+#include "RecordCommand.h"
 #include "RolloutCommand.h"
 #include "StatusCommand.h"
 
@@ -29,6 +30,7 @@ const char usage[] =
     "  firmware   check a firmware image and upload it\n"
     "  rollout    configure router after router from a profile and a units table\n"
     "  history    list what the record holds; a recorded configuration, differences\n"
+    "  record     the roll-outs' progress in the record (summary); send what waits (send)\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -75,6 +77,8 @@ int main(int argc, char* argv[])
         return RolloutCommand::run(arguments);
     if (command == "history")
         return HistoryCommand::run(arguments);
+    if (command == "record")
+        return RecordCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(command), usage);
     return ExitStatus::usage;
