@@ -10,6 +10,7 @@
 #include <session/RouterRecord.h>
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -36,6 +37,7 @@ ConfigurationMap defaults()
 int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("kesp.*.info=false"));
     QStringList arguments = application.arguments();
     arguments.removeFirst();
     int events = 100000;
