@@ -163,6 +163,8 @@ private slots:
     void recordsAnEventOnceWhateverTimesItIsSent();
     void remembersCertificateWithFirstSeen();
     void twoProcessesAppendingLoseNothing();
+    void twoProcessesClaimEachSerialOnce();
+    void takesOverAVanishedBenchsClaimAfterItsTimeout();
     void processKilledMidEventLeavesRecordConsistent();
 
 private:
@@ -480,6 +482,65 @@ void RouterRecordTest::twoProcessesAppendingLoseNothing()
     record->events({}, [&](const RecordEvent& event) { serials << event.serialNumber; });
     QCOMPARE(serials.size(), 2 * each);
     QVERIFY(serials.contains("A-0") && serials.contains(QString("B-%1").arg(each - 1)));
+}
+
+void RouterRecordTest::twoProcessesClaimEachSerialOnce()
+{
+    // Two roll-outs on one laptop share its file as a team shares a server.
+    QVERIFY(openRecord(path_));
+    constexpr int serials = 40;
+    QProcess first;
+    QProcess second;
+    for (QProcess* bench : {&first, &second})
+        bench->start(KESP_RECORD_WRITER, {"claim", path_, "600000", "RO", QString::number(serials), "--on-go"});
+    for (QProcess* bench : {&first, &second}) {
+        while (!bench->canReadLine() && bench->waitForReadyRead(30000)) {
+        }
+        QCOMPARE(bench->readLine(), QByteArray("ready\n"));
+    }
+    for (QProcess* bench : {&first, &second})
+        bench->write("go\n");
+    QStringList taken;
+    for (QProcess* bench : {&first, &second}) {
+        QVERIFY(bench->waitForFinished(60000));
+        QCOMPARE(bench->exitCode(), 0);
+        for (const QByteArray& line : bench->readAllStandardOutput().split('\n')) {
+            if (line.startsWith("taken "))
+                taken << QString::fromUtf8(line.mid(6));
+        }
+    }
+    QCOMPARE(taken.size(), serials);
+    QCOMPARE(QSet<QString>(taken.begin(), taken.end()).size(), serials);
+    auto record = openRecord(path_, RouterRecord::Access::Read);
+    QCOMPARE(record->events({})->size(), std::size_t(serials));
+}
+
+void RouterRecordTest::takesOverAVanishedBenchsClaimAfterItsTimeout()
+{
+    using namespace std::chrono_literals;
+    QVERIFY(openRecord(path_));
+    QProcess holder;
+    holder.start(KESP_RECORD_WRITER, {"hold", path_, "RO0007"});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readLine(), QByteArray("held\n"));
+    const qint64 holderProcess = holder.processId();
+    ::kill(pid_t(holderProcess), SIGKILL);
+    QVERIFY(holder.waitForFinished());
+
+    auto record = openRecord(path_);
+    QVERIFY(record);
+    QElapsedTimer waited;
+    waited.start();
+    const RecordClaim refused = record->claim("RO0007", 1500ms, true);
+    QCOMPARE(refused.verdict, RecordClaim::Verdict::HeldElsewhere);
+    QCOMPARE(refused.process, holderProcess);
+    QTRY_VERIFY_WITH_TIMEOUT(record->claim("RO0007", 1500ms, false).taken(), 15000);
+    QVERIFY(waited.elapsed() >= 1000);
+    // Ended with its result, it is done: passed over, unless again.
+    RecordEvent event = writeEvent("RO0007");
+    QVERIFY(record->finish(event));
+    QCOMPARE(record->claim("RO0007", 1500ms, false).verdict, RecordClaim::Verdict::Done);
+    QVERIFY(record->claim("RO0007", 1500ms, true).taken());
 }
 
 void RouterRecordTest::processKilledMidEventLeavesRecordConsistent()
