@@ -33,7 +33,7 @@ RecordEvent rolloutEvent(const QString& serial)
     event.command = "rollout";
     event.action = RecordEvent::Action::Rollout;
     event.result = RecordEvent::Result::Configured;
-    event.keysWritten = {"wireless.radio0_ap.key", "wireless.radio0_ap.ssid"};
+    event.keysWritten = QStringList{"wireless.radio0_ap.key", "wireless.radio0_ap.ssid"};
     event.before = ConfigurationMap{{"wireless.radio0_ap.ssid", "OpenWrt"}, {"network.mobile.pincode", pin}};
     event.after = ConfigurationMap{{"wireless.radio0_ap.ssid", ssid}, {"wireless.radio0_ap.key", wifiKey}};
     return event;

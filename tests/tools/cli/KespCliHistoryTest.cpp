@@ -33,7 +33,7 @@ RecordEvent recordEvent(const QString& serial, int minutes, RecordEvent::Action 
                                     {"dhcp.lan.start", "100"},
                                     {"wireless.radio0_ap.key", "geheimer-schluessel"}};
     if (result == RecordEvent::Result::Configured) {
-        event.keysWritten = {"network.lan.ipaddr"};
+        event.keysWritten = QStringList{"network.lan.ipaddr"};
         event.after = ConfigurationMap{{"network.lan.ipaddr", lanAddress},
                                        {"dhcp.lan.start", "100"},
                                        {"wireless.radio0_ap.ssid", "Halle A"}};
