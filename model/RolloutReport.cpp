@@ -134,10 +134,10 @@ bool RolloutReport::isDone(const QString& serialNumber) const
     return done_.contains(OutsideText::visible(serialNumber));
 }
 
-bool RolloutReport::append(const Row& row, Refusal& refusal)
+QString RolloutReport::line(const Row& row)
 {
     // Whatever the router said of itself is shown as text, never as control characters.
-    const QByteArray line = CsvTable::record({
+    return CsvTable::record({
         row.time.toUTC().toString(Qt::ISODate),
         OutsideText::visible(row.serialNumber),
         OutsideText::visible(row.model),
@@ -147,7 +147,12 @@ bool RolloutReport::append(const Row& row, Refusal& refusal)
         row.keysWritten.join(QLatin1Char(' ')),
         OutsideText::visible(row.rssi),
         row.configurationSha256,
-    }).toUtf8();
+    });
+}
+
+bool RolloutReport::append(const Row& row, Refusal& refusal)
+{
+    const QByteArray line = RolloutReport::line(row).toUtf8();
     OutputFile::Refusal writing;
     if (!OutputFile::write(fileName_, contents_ + line, false, writing)) {
         refusal = {writing.problem == OutputFile::Problem::SymbolicLink ? Refusal::Problem::SymbolicLink

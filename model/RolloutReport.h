@@ -63,6 +63,9 @@ public:
 
     // Adds the row and writes the file.
     bool append(const Row& row, Refusal& refusal);
+    // The row as the file holds it: a CSV record ending in CRLF, what the router said of
+    // itself made visible (OutsideText). The header is CsvTable::record(columns()).
+    static QString line(const Row& row);
 
     // SHA-256 (hex) of a configuration as the router sent it, the secrets left out: its
     // pairs in ascending key order, each "key=value" and a line feed, in UTF-8. kesp-cli

@@ -123,9 +123,12 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
     QVERIFY(boxes.titles.isEmpty());
 
     window.stopRollout();
+    // Ended, the panel keeps the counts until it is closed.
+    QVERIFY(!field<QPushButton>(window, "rolloutStopButton")->isVisibleTo(&window));
+    QCOMPARE(panelText(window, "rolloutCounts"), QString("2 konfiguriert"));
+    field<QPushButton>(window, "rolloutCloseButton")->click();
     keepScreenshot(window, "app-instructions-rollout-button");
     QVERIFY(field<QPushButton>(window, "rolloutStartButton")->isVisibleTo(&window));
-    QVERIFY(!field<QPushButton>(window, "rolloutStopButton")->isVisibleTo(&window));
 }
 
 void WindowRolloutTest::showsTheValuesAndWritesThemOnApply()

@@ -3,6 +3,8 @@
 #include "ExitStatus.h"
 #include "FirmwareCommand.h"
 #include "LabelsCommand.h"
+#include "HistoryCommand.h"
+#include "RecordCommand.h"
 #include "RolloutCommand.h"
 #include "Say.h"
 #include "StatusCommand.h"
@@ -31,6 +33,8 @@ const char usage[] =
     "  firmware   check a firmware image and upload it\n"
     "  rollout    configure router after router from a profile and a units table\n"
     "  labels     write a PDF of hand-over labels for a roll-out's routers\n"
+    "  history    list what the record holds; a recorded configuration, differences\n"
+    "  record     the roll-outs' progress in the record (summary); send what waits (send)\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -78,6 +82,10 @@ int main(int argc, char* argv[])
         return RolloutCommand::run(arguments);
     if (command == "labels")
         return LabelsCommand::run(arguments);
+    if (command == "history")
+        return HistoryCommand::run(arguments);
+    if (command == "record")
+        return RecordCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(OutsideText::visible(command)), usage);
     return ExitStatus::usage;

@@ -2,9 +2,11 @@
 
 #include "Digest.h"
 
+#include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -98,4 +100,34 @@ std::string SelfSignedCertificate::fingerprint() const
     if (X509_digest(certificate_, EVP_sha256(), digest, &size) != 1)
         fail("hashing the certificate");
     return Digest::colonHex(digest, size);
+}
+
+std::unique_ptr<SelfSignedCertificate> SelfSignedCertificate::fromPem(const std::string& pem)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                  &BIO_free);
+    if (!bio)
+        fail("reading the stored certificate");
+    std::unique_ptr<SelfSignedCertificate> certificate(new SelfSignedCertificate);
+    certificate->key_ = PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
+    if (!certificate->key_)
+        fail("reading the stored key");
+    certificate->certificate_ = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr);
+    if (!certificate->certificate_)
+        fail("reading the stored certificate");
+    check(X509_check_private_key(certificate->certificate_, certificate->key_),
+          "matching the stored key and certificate");
+    return certificate;
+}
+
+std::string SelfSignedCertificate::pem() const
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!bio)
+        fail("writing the certificate");
+    check(PEM_write_bio_PrivateKey(bio.get(), key_, nullptr, nullptr, 0, nullptr, nullptr), "writing the key");
+    check(PEM_write_bio_X509(bio.get(), certificate_), "writing the certificate");
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(size));
 }

@@ -22,6 +22,13 @@ const char usageText[] =
     "  --model M                 model name (default KESP-Rovured-M)\n"
     "  --serial S                serial number, also the certificate's CN (default KR0000001)\n"
     "  --firmware F              firmware revision (default 2.0.0)\n"
+    "  --certificate-dir DIR     where each serial number's certificate and key are kept\n"
+    "                            between runs, as a router keeps its own (default\n"
+    "                            $XDG_DATA_HOME/kesp-device-sim/certificates or\n"
+    "                            ~/.local/share/kesp-device-sim/certificates); the first\n"
+    "                            start for a serial number makes and stores one\n"
+    "  --new-certificate         make a new certificate for the serial number and keep it\n"
+    "                            in place of the old one, as a router does after a reset\n"
     "\n"
     "Network:\n"
     "  --listen ADDR             address to serve and announce from (default ::1)\n"
@@ -191,6 +198,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             options.exitWithParent = true;
             continue;
         }
+        if (name == "--new-certificate") {
+            options.newCertificate = true;
+            continue;
+        }
         if (name == "--ignore-close") {
             options.ignoreClose = true;
             continue;
@@ -216,7 +227,7 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
             continue;
         }
         static const std::set<std::string> withValue = {
-            "--model", "--serial", "--firmware", "--listen", "--port", "--announce-to",
+            "--model", "--serial", "--firmware", "--certificate-dir", "--listen", "--port", "--announce-to",
             "--announce-port", "--announce-interval", "--config", "--status-script", "--log",
             "--no-answer", "--ignore-key", "--delay", "--status", "--close-after", "--drop-after", "--oversize",
             "--tls", "--unsolicited", "--flood", "--drip", "--lying-length", "--pad-configuration"};
@@ -239,6 +250,10 @@ std::optional<SimOptions> SimOptions::parse(const std::vector<std::string>& argu
                 return fail("needs one word");
             (name == "--model" ? options.model
                                : name == "--serial" ? options.serial : options.firmware) = value;
+        } else if (name == "--certificate-dir") {
+            if (value.empty())
+                return fail("needs a folder");
+            options.certificateFolder = value;
         } else if (name == "--listen") {
             options.listenAddress = value;
         } else if (name == "--port" || name == "--announce-port") {

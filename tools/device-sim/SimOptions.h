@@ -14,6 +14,10 @@ struct SimOptions
     std::string model = "KESP-Rovured-M";
     std::string serial = "KR0000001";
     std::string firmware = "2.0.0";
+    // Where the serial number's certificate is kept between runs (CertificateStore);
+    // empty: the default folder.
+    std::string certificateFolder;
+    bool newCertificate = false;
 
     std::string listenAddress = "::1";
     std::uint16_t port = 5554;                    // 0 lets the system pick one

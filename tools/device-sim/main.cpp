@@ -1,4 +1,5 @@
 #include "Announcer.h"
+#include "CertificateStore.h"
 #include "DeviceServer.h"
 #include "FrameLog.h"
 #include "KeyValueText.h"
@@ -155,7 +156,15 @@ int main(int argc, char* argv[])
 
     try {
         boost::asio::io_context io;
-        const SelfSignedCertificate certificate(options->serial);
+        const std::string folder =
+            options->certificateFolder.empty() ? CertificateStore::defaultFolder() : options->certificateFolder;
+        if (folder.empty())
+            std::fprintf(stderr, "kesp-device-sim: neither XDG_DATA_HOME nor HOME is set; the certificate made now "
+                                 "is forgotten at the end\n");
+        const std::unique_ptr<SelfSignedCertificate> stored =
+            folder.empty() ? std::make_unique<SelfSignedCertificate>(options->serial)
+                           : CertificateStore(folder).obtain(options->serial, options->newCertificate);
+        const SelfSignedCertificate& certificate = *stored;
         SimulatedDevice device(options->serial, overrides, std::move(statusScript));
         device.ignoreOnWrite(options->ignoredKeys);
         DeviceServer server(io, device, log, certificate, *options);

@@ -1,0 +1,3 @@
+#include "RecordLog.h"
+
+Q_LOGGING_CATEGORY(kespRecord, "kesp.record", QtInfoMsg)
