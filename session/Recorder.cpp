@@ -1,6 +1,6 @@
 #include "Recorder.h"
 
-#include "RecordLog.h"
+#include "SessionLog.h"
 
 Recorder::Recorder(RecordLocation location, std::unique_ptr<RouterRecord> outbox)
     : location_(std::move(location)), outbox_(std::move(outbox))
@@ -36,7 +36,7 @@ void Recorder::lost(const RecordProblem& why)
     if (!answering_)
         return;
     answering_ = false;
-    qCInfo(kespRecord).noquote() << "record" << location_.display() << "does not answer; results wait in the outbox";
+    qCInfo(lcSession).noquote() << "record" << location_.display() << "does not answer; results wait in the outbox";
     emit stoppedAnswering();
 }
 
@@ -62,7 +62,7 @@ bool Recorder::connected()
     sendQueued(sent);
     if (!answering_)
         return false;
-    qCInfo(kespRecord).noquote() << "record" << location_.display() << "answers again;" << sent << "waiting results sent";
+    qCInfo(lcSession).noquote() << "record" << location_.display() << "answers again;" << sent << "waiting results sent";
     emit answeringAgain(sent);
     return true;
 }

@@ -17,6 +17,7 @@ Result resultOf(RolloutOutcome::Why why)
     case Why::OtherModel:
     case Why::FirmwareTooNew:
     case Why::FirmwareUnofficial:
+    case Why::CertificateChanged:
         return Result::Refused;
     case Why::PlanBreaksRule:
     case Why::NotTaken:
@@ -99,6 +100,14 @@ RolloutOutcome RolloutOutcome::interrupted(const DeviceIdentity& device)
     return outcome;
 }
 
+RolloutOutcome RolloutOutcome::certificateChanged(const DeviceIdentity& device, const CertificateChange& change)
+{
+    RolloutOutcome outcome(device, Why::CertificateChanged);
+    outcome.certificate_ = change;
+    outcome.row_.reason = outcome.reason();
+    return outcome;
+}
+
 RolloutOutcome& RolloutOutcome::withYesHint()
 {
     yesHint_ = true;
@@ -131,6 +140,9 @@ QString RolloutOutcome::reason() const
         return problem_.text();
     case Why::Interrupted:
         return QStringLiteral("interrupted (Ctrl-C)");
+    case Why::CertificateChanged:
+        return QStringLiteral("it shows another certificate than the one first seen %1; nothing was sent")
+            .arg(certificate_.knownSince.toUTC().toString(Qt::ISODate));
     }
     return {};
 }
@@ -177,6 +189,10 @@ QString RolloutOutcome::sentence() const
         return tr("%1 fehlgeschlagen: %2").arg(serial, problem_.sentence());
     case Why::Interrupted:
         return tr("%1 fehlgeschlagen: Die Serienkonfiguration wurde unterbrochen.").arg(serial);
+    case Why::CertificateChanged:
+        return tr("%1 abgelehnt: Das Gerät zeigt ein anderes Zertifikat als beim ersten Mal; es wurde nichts "
+                  "gesendet.")
+            .arg(serial);
     }
     return {};
 }

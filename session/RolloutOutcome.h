@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CertificateChange.h"
 #include "DeviceIdentity.h"
 #include "LinkProblem.h"
 
@@ -27,6 +28,7 @@ public:
         PlanBreaksRule,      // the profile and its row break a rule on this router
         NotTaken,            // the router did not hold written keys on read-back
         Link,                // the link gave up, the router refused a request, or the connection ended
+        CertificateChanged,  // another certificate than the one the record remembers
         Interrupted,         // Ctrl-C
     };
 
@@ -42,6 +44,7 @@ public:
     static RolloutOutcome notTaken(const DeviceIdentity& device, const QStringList& keys);
     static RolloutOutcome link(const DeviceIdentity& device, const LinkProblem& problem);
     static RolloutOutcome interrupted(const DeviceIdentity& device);
+    static RolloutOutcome certificateChanged(const DeviceIdentity& device, const CertificateChange& change);
 
     // kesp-cli's --yes would have taken the router; its reason says so.
     RolloutOutcome& withYesHint();
@@ -69,5 +72,6 @@ private:
     RuleBreak ruleBreak_;
     QStringList keys_;
     LinkProblem problem_;
+    CertificateChange certificate_;
     bool yesHint_ = false;
 };

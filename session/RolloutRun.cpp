@@ -1,5 +1,6 @@
 #include "RolloutRun.h"
 
+#include "Recorder.h"
 #include "SessionLog.h"
 
 #include <model/StatusTexts.h>
@@ -13,11 +14,19 @@ RolloutRun::RolloutRun(RouterWorkflow& workflow, Rollout& rollout, const Options
     , options_(options)
 {
     workflow_.setWanted([this](const DeviceIdentity& device) { return wanted(device); });
+    // Each router is one event of the record, written here.
+    workflow_.setRecordingOwnEvents(false);
     connect(&workflow_, &RouterWorkflow::stateChanged, this, &RolloutRun::onStateChanged);
     connect(&workflow_, &RouterWorkflow::configurationRead, this, &RolloutRun::onConfigurationRead);
     connect(&workflow_, &RouterWorkflow::applied, this, &RolloutRun::onApplied);
     connect(&workflow_, &RouterWorkflow::statusRead, this, &RolloutRun::onStatusRead);
     connect(&workflow_, &RouterWorkflow::problem, this, &RolloutRun::onProblem);
+    // Another certificate than the remembered one: the router is refused, the roll-out
+    // goes on with the next.
+    connect(&workflow_, &RouterWorkflow::certificateChanged, this, [this](const CertificateChange& change) {
+        if (step_ == Step::Connecting)
+            finish(RolloutOutcome::certificateChanged(device_, change), true);
+    });
     connect(&workflow_, &RouterWorkflow::refused, this,
             [this](const DeviceIdentity& device, FirmwareAdmission::Verdict verdict) {
                 RolloutOutcome outcome =
@@ -31,6 +40,12 @@ RolloutRun::RolloutRun(RouterWorkflow& workflow, Rollout& rollout, const Options
 RolloutRun::~RolloutRun()
 {
     workflow_.setWanted({});
+    workflow_.setRecordingOwnEvents(true);
+    // A router under way when the roll-out ends is not held from other benches.
+    if (Recorder* recorder = workflow_.recorder()) {
+        for (const QString& serial : std::as_const(claimed_))
+            recorder->release(serial);
+    }
 }
 
 bool RolloutRun::wanted(const DeviceIdentity& device)
@@ -41,7 +56,7 @@ bool RolloutRun::wanted(const DeviceIdentity& device)
     bool firstTime = false;
     switch (rollout_.take(device, firstTime)) {
     case Rollout::Take::Yes:
-        return true;
+        return claim(device);
     case Rollout::Take::DoneEarlier:
         if (firstTime)
             emit passedOver(device);
@@ -52,6 +67,36 @@ bool RolloutRun::wanted(const DeviceIdentity& device)
         break;
     case Rollout::Take::TakenAlready:
         break;
+    }
+    return false;
+}
+
+bool RolloutRun::claim(const DeviceIdentity& device)
+{
+    Recorder* recorder = workflow_.recorder();
+    if (!recorder || claimed_.contains(device.serialNumber))
+        return true;
+    const RecordClaim claim = recorder->claim(device.serialNumber, options_.claimTimeout, options_.again);
+    switch (claim.verdict) {
+    case RecordClaim::Verdict::Taken:
+        claimed_.insert(device.serialNumber);
+        if (std::exchange(claimsStopped_, false))
+            emit claimsResumed();
+        return true;
+    case RecordClaim::Verdict::HeldElsewhere:
+    case RecordClaim::Verdict::Done:
+        if (!toldClaimed_.contains(device.serialNumber)) {
+            toldClaimed_.insert(device.serialNumber);
+            qCInfo(lcSession).noquote() << claim.text();
+            emit claimedElsewhere(claim);
+        }
+        return false;
+    case RecordClaim::Verdict::NotRecorded:
+        if (!std::exchange(claimsStopped_, true)) {
+            qCWarning(lcSession).noquote() << "no claim can be made:" << recorder->problem().text();
+            emit claimsStopped(recorder->problem());
+        }
+        return false;
     }
     return false;
 }
@@ -72,6 +117,8 @@ void RolloutRun::begin()
     keysWritten_.clear();
     digest_.clear();
     problem_ = {};
+    before_.reset();
+    after_.reset();
 }
 
 void RolloutRun::onStateChanged(State state)
@@ -112,6 +159,8 @@ void RolloutRun::onConfigurationRead(const ConfigurationMap& configuration, cons
     if (step_ != Step::Reading)
         return;
     digest_ = RolloutReport::digest(payload);
+    before_ = configuration;
+    after_ = configuration;
     if (!rollout_.fits(device_) && !options_.takeOtherModels) {
         RolloutOutcome outcome = RolloutOutcome::otherModel(device_, rollout_.profile().model);
         if (options_.yesHint)
@@ -143,6 +192,7 @@ void RolloutRun::onApplied(const ApplyResult& result)
     // Without applyAtOnce the owner's Apply wrote what its form shows.
     plan_ = result.plan;
     keysWritten_ = result.plan.differences().keys();
+    after_ = result.after;
     if (result.writeStatus != 0) {
         finish(RolloutOutcome::link(device_, LinkProblem::refused(LinkProblem::Request::Write, result.writeStatus)),
                true);
@@ -200,12 +250,18 @@ void RolloutRun::interrupt()
 void RolloutRun::finish(RolloutOutcome outcome, bool settled)
 {
     const bool wasBusy = std::exchange(step_, Step::Waiting) != Step::Waiting;
+    // A router refused or passed over before it was connected has nothing read.
+    if (!wasBusy) {
+        before_.reset();
+        after_.reset();
+    }
     RolloutReport::Row& row = outcome.row();
     if (outcome.why() == RolloutOutcome::Why::Done || outcome.why() == RolloutOutcome::Why::NotTaken)
         row.keysWritten = keysWritten_;
     if (outcome.why() == RolloutOutcome::Why::Done)
         row.configurationSha256 = digest_;
     qCInfo(lcSession).noquote() << "roll-out:" << outcome.line();
+    record(outcome);
     RolloutReport::Refusal refusal;
     const bool recorded = rollout_.record(row, settled, refusal);
     if (!recorded) {
@@ -218,4 +274,26 @@ void RolloutRun::finish(RolloutOutcome outcome, bool settled)
     emit finished(outcome);
     if (!recorded)
         emit reportFailed(refusal);
+}
+
+void RolloutRun::record(const RolloutOutcome& outcome)
+{
+    if (!workflow_.recorder())
+        return;
+    const RolloutReport::Row& row = outcome.row();
+    RecordEvent event = workflow_.newEvent(RecordEvent::Action::Rollout);
+    // The router as it announced itself, also one refused before it was connected.
+    event.serialNumber = outcome.device().serialNumber;
+    event.model = outcome.device().model;
+    event.firmwareRevision = outcome.device().firmwareRevision;
+    event.result = row.result;
+    event.reason = row.reason;
+    event.keysWritten = row.keysWritten;
+    event.rssi = row.rssi;
+    event.configurationSha256 = row.configurationSha256;
+    event.before = before_;
+    if (after_ != before_)
+        event.after = after_;
+    const bool claimed = claimed_.remove(event.serialNumber);
+    workflow_.recordEvent(event, claimed);
 }

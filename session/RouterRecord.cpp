@@ -1,6 +1,6 @@
 #include "RouterRecord.h"
 
-#include "RecordLog.h"
+#include "SessionLog.h"
 
 #include <model/OutsideText.h>
 #include <model/SystemError.h>
@@ -149,7 +149,7 @@ std::unique_ptr<RouterRecord> RouterRecord::open(const RecordLocation& location,
         problem = record->problem_;
         return nullptr;
     }
-    qCInfo(kespRecord).noquote() << "record" << location.display() << "opened";
+    qCInfo(lcSession).noquote() << "record" << location.display() << "opened";
     return record;
 }
 
@@ -308,7 +308,7 @@ bool RouterRecord::createSchema()
     version.bindValue(QStringLiteral(":version"), schemaVersion);
     if (!run(version))
         return false;
-    qCInfo(kespRecord).noquote() << "record" << location_.display() << "created with schema version" << schemaVersion;
+    qCInfo(lcSession).noquote() << "record" << location_.display() << "created with schema version" << schemaVersion;
     return true;
 }
 
@@ -364,7 +364,7 @@ bool RouterRecord::fail(RecordProblem problem)
 {
     rollback();
     problem_ = std::move(problem);
-    qCWarning(kespRecord).noquote() << problem_.text();
+    qCWarning(lcSession).noquote() << problem_.text();
     return false;
 }
 

@@ -11,6 +11,8 @@
 #include <model/ConfigurationRules.h>
 #include <model/StatusTexts.h>
 
+#include "RolloutOutcome.h"
+
 #include <QScopedValueRollback>
 
 namespace primitive = kesp::connect::primitive;
@@ -43,6 +45,8 @@ RouterWorkflow::RouterWorkflow(const QString& serial, quint16 discoveryPort, con
     qRegisterMetaType<RouterWorkflow::State>();
     qRegisterMetaType<LinkProblem>();
     qRegisterMetaType<ApplyResult>();
+    qRegisterMetaType<CertificateChange>();
+    qRegisterMetaType<RecordProblem>("RecordProblem");
     closeAfterLeave_.setSingleShot(true);
     connect(&closeAfterLeave_, &QTimer::timeout, link_.get(), &RouterLink::disconnect);
     statusTimer_.setTimerType(Qt::CoarseTimer);
@@ -52,6 +56,10 @@ RouterWorkflow::RouterWorkflow(const QString& serial, quint16 discoveryPort, con
     connect(link_.get(), &RouterLink::responseReceived, this, &RouterWorkflow::onAnswer);
     connect(link_.get(), &RouterLink::linkProblem, this, &RouterWorkflow::onLinkProblem);
     connect(link_.get(), &RouterLink::firmwareUploadProgress, this, &RouterWorkflow::uploadProgress);
+    // Every certificate is judged here: by the owner's pin, and by what the record
+    // remembers of the router.
+    link_->setCertificateCheck(
+        [this](const std::string& fingerprint) { return certificateApproved(QString::fromStdString(fingerprint)); });
 }
 
 // The link's destructor gives what was queued last (an LCFG, the close frame) a bounded
@@ -95,12 +103,7 @@ void RouterWorkflow::setRetryInterval(std::chrono::milliseconds interval)
 
 void RouterWorkflow::setCertificateCheck(CertificateCheck check)
 {
-    if (!check) {
-        link_->setCertificateCheck({});
-        return;
-    }
-    link_->setCertificateCheck(
-        [check = std::move(check)](const std::string& fingerprint) { return check(QString::fromStdString(fingerprint)); });
+    userCertificateCheck_ = std::move(check);
 }
 
 void RouterWorkflow::setStatusPeriod(std::chrono::milliseconds period)
@@ -155,11 +158,16 @@ void RouterWorkflow::onDeviceDetected(const kesp::connect::ConfigurableDevice& h
     if (!admit) {
         qCInfo(lcSession) << "firmware" << device.firmwareRevision << "refused";
         refused_ = device;
+        device_ = device;
+        if (recordOwnEvents_)
+            recordFailure(RecordEvent::Result::Refused,
+                          RolloutOutcome::firmwareRefused(device, verdict == FirmwareAdmission::Verdict::TooNew).reason());
         emit refused(device, verdict);
         return;
     }
     device_ = device;
     attempt_ = device;
+    certificateChange_ = {};
     emit admitted(device);
     link_->connect(device.uri);
 }
@@ -189,6 +197,9 @@ void RouterWorkflow::onConnected()
     failed_ = {};
     failedHow_ = LinkProblem::Kind::None;
     configuration_.clear();
+    readRecorded_ = false;
+    lastRssi_.clear();
+    noteConnectedRouter();
     if (readOnConnect_ && link_->sendRequest(int(primitive::SGRQ), int(correlation::SGRQ), {}))
         setState(State::Reading);
     else
@@ -223,7 +234,7 @@ void RouterWorkflow::pollStatus()
     readStatus();
 }
 
-bool RouterWorkflow::apply(const WritePlan& plan)
+bool RouterWorkflow::apply(const WritePlan& plan, RecordEvent::Action action)
 {
     // A second Apply before the answer writes again, as the window always did; its
     // read-back is read as the configuration.
@@ -236,6 +247,7 @@ bool RouterWorkflow::apply(const WritePlan& plan)
     if (!writing_)
         beforeWrite_ = configuration_;
     writing_ = plan;
+    writeAction_ = action;
     writeStatus_ = 0;
     setState(State::Writing);
     return true;
@@ -248,9 +260,12 @@ void RouterWorkflow::onAnswer(int answerPrimitive, int correlationNumber, int st
     if (answer == primitive::SGRS && number == correlation::SGRQ) {
         onConfigurationAnswer(status, payload);
     } else if (answer == primitive::STRS && number == correlation::STRQ) {
-        if (status == 0)
-            emit statusRead(ConfigurationPayload::parse(payload, StatusTexts::isStatusKey));
-        else
+        if (status == 0) {
+            const ConfigurationMap status = ConfigurationPayload::parse(payload, StatusTexts::isStatusKey);
+            if (const auto rssi = StatusTexts::signalReading(status))
+                lastRssi_ = QString::number(*rssi);
+            emit statusRead(status);
+        } else
             tell(LinkProblem::refused(LinkProblem::Request::StatusRead, status));
     } else if (answer == primitive::SSCS && number == correlation::SSCQ) {
         onWriteAnswer(status);
@@ -285,6 +300,8 @@ void RouterWorkflow::onConfigurationAnswer(int status, const QString& payload)
     std::optional<WritePlan> written = std::exchange(writing_, std::nullopt);
     if (state_ == State::Reading || state_ == State::Writing)
         setState(State::Ready);
+    if (!readBack)
+        recordRead(configuration_, payload);
     emit configurationRead(configuration_, payload);
     if (!readBack || !written)
         return;
@@ -296,6 +313,7 @@ void RouterWorkflow::onConfigurationAnswer(int status, const QString& payload)
     result.plan = std::move(*written);
     if (!result.notTaken.isEmpty())
         qCInfo(lcSession).noquote() << "the router did not take" << result.notTaken.join(QLatin1Char(' '));
+    recordApplied(result);
     emit applied(result);
 }
 
@@ -336,6 +354,14 @@ void RouterWorkflow::onLinkProblem(LinkProblem::Kind kind, int request)
     failed_ = attempt_;
     failedHow_ = kind;
     retryPause_.setRemainingTime(retryInterval_);
+    // A certificate other than the remembered one is told as such, and once a change.
+    if (kind == LinkProblem::Kind::CertificateRefused && !certificateChange_.isEmpty()) {
+        const CertificateChange change = std::exchange(certificateChange_, {});
+        if (recordOwnEvents_)
+            recordFailure(RecordEvent::Result::Refused, change.text());
+        emit certificateChanged(change);
+        return;
+    }
     tell(LinkProblem::failedAttempt(kind), repeated);
 }
 
@@ -366,13 +392,23 @@ void RouterWorkflow::uploadFirmware(std::shared_ptr<FirmwareImageFile> image)
         return;
     }
     setState(State::Uploading);
+    uploadFailureRecorded_ = false;
     link_->uploadFirmware(
         std::move(image), [this] { emit uploadStarted(); },
         [this](bool ok) {
             // The router ends the connection after its answer; an image the client would
             // not take leaves the router as it was.
-            if (state_ == State::Uploading && connected())
+            const bool answered = connected();
+            if (state_ == State::Uploading && answered)
                 setState(State::Ready);
+            if (recordOwnEvents_ && (ok || !uploadFailureRecorded_)) {
+                RecordEvent event = newEvent(RecordEvent::Action::FirmwareUpload);
+                event.result = ok ? RecordEvent::Result::Configured : RecordEvent::Result::Failed;
+                if (!ok)
+                    event.reason = answered ? LinkProblem::refused(LinkProblem::Request::FirmwareResult, 0).text()
+                                            : LinkProblem::lost().text();
+                recordEvent(event);
+            }
             emit uploadFinished(ok);
         });
 }
@@ -403,5 +439,13 @@ void RouterWorkflow::setState(State state)
 void RouterWorkflow::tell(const LinkProblem& what, bool repeated)
 {
     qCDebug(lcSession).noquote() << what.text();
+    // Failed attempts are recorded too; a refused status read is no event, and the same
+    // failure of the same router once.
+    const bool statusRefused =
+        what.kind() == LinkProblem::Kind::Refused && what.request() == LinkProblem::Request::StatusRead;
+    if (recordOwnEvents_ && !repeated && !statusRefused)
+        recordFailure(what.kind() == LinkProblem::Kind::Refused ? RecordEvent::Result::Refused
+                                                                 : RecordEvent::Result::Failed,
+                      what.text());
     emit problem(what, repeated);
 }

@@ -2,8 +2,11 @@
 
 #include "AnswerDeadlines.h"
 #include "ApplyResult.h"
+#include "CertificateChange.h"
 #include "DeviceIdentity.h"
 #include "LinkProblem.h"
+#include "RecordEvent.h"
+#include "RecordProblem.h"
 
 #include <model/ConfigurationMap.h>
 #include <model/FirmwareAdmission.h>
@@ -19,6 +22,7 @@
 #include <optional>
 
 class FirmwareImageFile;
+class Recorder;
 class RouterLink;
 
 // One router's whole life with the program, as the window and every kesp-cli command
@@ -35,6 +39,9 @@ class RouterLink;
 //   a status read the router leaves unanswered while its configuration is still awaited
 //   counts as the configuration read: that is what the user waits for.
 // - When a router's connection ends the workflow is Idle; listen() takes the next one.
+// - With a recorder, what happens to each router is recorded (reads, writes, restores,
+//   uploads, and the attempts that failed or were refused), and a router's certificate
+//   is remembered: one that shows another is stopped before anything is sent to it.
 class RouterWorkflow : public QObject
 {
     Q_OBJECT
@@ -103,6 +110,24 @@ public:
     std::chrono::milliseconds retryInterval() const { return retryInterval_; }
     // Connections made from now on accept only a router whose certificate it approves.
     void setCertificateCheck(CertificateCheck check);
+    // Records what happens to each router for this program and command ("kesp-cli",
+    // "set"); nullptr records nothing. Not owned.
+    void setRecorder(Recorder* recorder, const QString& program, const QString& command);
+    Recorder* recorder() const { return recorder_; }
+    // Whether reads, writes and failures are recorded as events of their own; a roll-out
+    // records each router as one event and turns this off meanwhile.
+    void setRecordingOwnEvents(bool record) { recordOwnEvents_ = record; }
+    // An event of this router, filled in as far as the workflow knows it.
+    RecordEvent newEvent(RecordEvent::Action action) const;
+    // Records it (finishesClaim: a roll-out's result for a router it claimed); false when
+    // the record did not take it, which recordFailed has told.
+    bool recordEvent(RecordEvent& event, bool finishesClaim = false);
+    // A router whose certificate differs from the one remembered is taken all the same,
+    // and the new one remembered (kesp-cli --accept-certificate).
+    void setAcceptChangedCertificates(bool accept) { acceptChangedCertificates_ = accept; }
+    // The user took the new certificate: it is remembered, and the router is connected at
+    // its next announcement.
+    void acceptCertificate(const CertificateChange& change);
     // Whether a router's configuration is read as soon as it is connected (on unless a
     // command has no use for it).
     void setReadOnConnect(bool read) { readOnConnect_ = read; }
@@ -120,8 +145,9 @@ public:
     bool readStatus();
     // Writes the plan's differences, reads the configuration back and reports what the
     // router did not take (applied). False, sending nothing, when the plan breaks a rule,
-    // is empty, or the router is neither Ready nor being written.
-    bool apply(const WritePlan& plan);
+    // is empty, or the router is neither Ready nor being written. Recorded as action
+    // (a write, or a restore of an earlier configuration).
+    bool apply(const WritePlan& plan, RecordEvent::Action action = RecordEvent::Action::Write);
     // Reads and checks the image, then uploads it (uploadStarted, uploadProgress,
     // uploadFinished); uploadFinished(false) at once for an image that is not sound
     // (firmwareRefusal() says why) or when no router is Ready.
@@ -157,6 +183,11 @@ signals:
     // status read (the window ignores it, kesp-cli status fails on it). repeated: the same
     // router failed the same way last time, which has been told already.
     void problem(const LinkProblem& problem, bool repeated);
+    // The router shows another certificate than the one remembered; the attempt was ended
+    // before anything was sent (acceptCertificate() takes it the next time).
+    void certificateChanged(const CertificateChange& change);
+    // The record did not take an event; told once until it takes one again.
+    void recordFailed(const RecordProblem& problem);
 
 private:
     void onDeviceDetected(const kesp::connect::ConfigurableDevice& announced);
@@ -169,6 +200,13 @@ private:
     void pollStatus();
     void setState(State state);
     void tell(const LinkProblem& what, bool repeated = false);
+    // Recording (RouterWorkflowRecord.cpp).
+    bool certificateApproved(const QString& fingerprint);
+    void noteConnectedRouter();
+    void recordRead(const ConfigurationMap& configuration, const QString& payload);
+    void recordApplied(const ApplyResult& result);
+    void recordFailure(RecordEvent::Result result, const QString& reason);
+    RecordEvent::Action currentAction() const;
 
     std::unique_ptr<RouterLink> link_;
     AnswerDeadlines deadlines_;
@@ -200,4 +238,22 @@ private:
     DeviceIdentity refused_;
     // Closes the connection after leave()'s pause.
     QTimer closeAfterLeave_;
+
+    Recorder* recorder_ = nullptr;
+    QString program_;
+    QString command_;
+    bool recordOwnEvents_ = true;
+    bool acceptChangedCertificates_ = false;
+    CertificateCheck userCertificateCheck_;
+    // The certificate of the router being connected, to be remembered once it is; and a
+    // change that ended the attempt.
+    QString connectingFingerprint_;
+    bool rememberConnecting_ = false;
+    CertificateChange certificateChange_;
+    // This connection's first configuration read has been recorded; the last reading.
+    bool readRecorded_ = false;
+    QString lastRssi_;
+    RecordEvent::Action writeAction_ = RecordEvent::Action::Write;
+    bool uploadFailureRecorded_ = false;
+    RecordProblem toldRecordProblem_;
 };

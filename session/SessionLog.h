@@ -2,7 +2,8 @@
 
 #include <QLoggingCategory>
 
-// The session library's log, "kesp.session": the link's states, the workflow's steps.
+// The session library's log, "kesp.session": the link's states, the workflow's steps,
+// the roll-out, the record of routers (never a secret, a database URI only masked).
 Q_DECLARE_LOGGING_CATEGORY(lcSession)
 // The device link library (connect/) knows nothing of Qt, so its category is defined
 // here, where its lines are routed into Qt logging: "kesp.connect".

@@ -137,7 +137,7 @@ bool ConfigurationCommands::parse(QCommandLineParser& parser, const QStringList&
                             exitStatus))
         return false;
     if (!session.readOptions(parser)) {
-        exitStatus = ExitStatus::usage;
+        exitStatus = session.optionsExitStatus();
         return false;
     }
     return true;

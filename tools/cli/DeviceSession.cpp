@@ -73,11 +73,17 @@ void DeviceSession::addOptions(QCommandLineParser& parser, int options, const QS
         parser.addOption({"yes", yesHelp.isEmpty() ? QString("Configure a router whose firmware is not an official "
                                                              "release, after a warning.")
                                                    : yesHelp});
+    if (options & Record) {
+        RecordOption::add(parser);
+        parser.addOption({"accept-certificate", "Take a router whose certificate differs from the one the record "
+                                                "remembers for its serial number, and remember the new one."});
+    }
 }
 
-bool DeviceSession::readOptions(const QCommandLineParser& parser)
+bool DeviceSession::readOptions(const QCommandLineParser& parser, RecordOption::Need need)
 {
     const QStringList known = parser.optionNames();
+    optionsExitStatus_ = ExitStatus::usage;
     const auto value = [&](const char* name) { return known.contains(name) ? parser.value(name) : QString(); };
     yes_ = known.contains("yes") && parser.isSet("yes");
     uri_ = value("device");
@@ -124,6 +130,15 @@ bool DeviceSession::readOptions(const QCommandLineParser& parser)
         Say::problem("--fingerprint takes the 32 bytes of a SHA-256 fingerprint in hex");
         return false;
     }
+    if (known.contains("record")) {
+        acceptCertificate_ = parser.isSet("accept-certificate");
+        int exitStatus = 0;
+        recorder_ = RecordOption::open(parser, need, exitStatus);
+        if (exitStatus != ExitStatus::success) {
+            optionsExitStatus_ = exitStatus;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -135,6 +150,25 @@ RouterWorkflow& DeviceSession::workflow()
     // Each command asks for what it needs, nothing more goes out.
     workflow_->setReadOnConnect(false);
     connect(workflow_.get(), &RouterWorkflow::problem, this, &DeviceSession::onProblem);
+    if (recorder_) {
+        workflow_->setRecorder(recorder_.get(), QStringLiteral("kesp-cli"), Say::command());
+        workflow_->setAcceptChangedCertificates(acceptCertificate_);
+        connect(workflow_.get(), &RouterWorkflow::recordFailed, this, [](const RecordProblem& problem) {
+            Say::problem(problem.text(RecordProblem::Consequence::GoingOn));
+        });
+        connect(recorder_.get(), &Recorder::stoppedAnswering, this, [this] {
+            Say::problem(recorder_->problem().text() + QStringLiteral("; results wait here until it answers"));
+        });
+        connect(recorder_.get(), &Recorder::answeringAgain, this, [this](int delivered) {
+            Say::line(QString("record %1 answers again; %2 waiting results sent")
+                          .arg(recorder_->location().display())
+                          .arg(delivered));
+        });
+    }
+    connect(workflow_.get(), &RouterWorkflow::certificateChanged, this, [this](const CertificateChange& change) {
+        certificateChange_ = change;
+        Say::problem(change.text());
+    });
     if (!fingerprint_.isEmpty()) {
         workflow_->setCertificateCheck([this](const QString& fingerprint) {
             refusedCertificate_ = normalizedFingerprint(fingerprint) != fingerprint_;
@@ -160,6 +194,7 @@ int DeviceSession::open(NoneHeard noneHeard)
 {
     RouterWorkflow& workflow = this->workflow();
     refusedCertificate_ = false;
+    certificateChange_ = {};
 
     if (!uri_.isEmpty()) {
         if (!workflow.connectTo(uri_)) {
@@ -186,6 +221,8 @@ int DeviceSession::open(NoneHeard noneHeard)
 
     // Connecting ends connected or idle; the library's own timeouts bound it.
     waitFor([&] { return workflow.state() != State::Connecting; }, 30000);
+    if (!certificateChange_.isEmpty())
+        return ExitStatus::deviceRefused;
     if (!connected()) {
         if (!refusedCertificate_)
             Say::problem(problem_.isEmpty() ? QString("the connection to the router failed") : problem_.text());

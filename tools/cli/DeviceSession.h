@@ -1,7 +1,10 @@
 #pragma once
 
+#include "RecordOption.h"
+
 #include <session/ApplyResult.h>
 #include <session/LinkProblem.h>
+#include <session/Recorder.h>
 #include <session/RouterWorkflow.h>
 
 #include <QObject>
@@ -33,7 +36,8 @@ public:
         Fingerprint = 0x10,   // --fingerprint HEX
         Port = 0x20,          // --port N
         Yes = 0x40,           // --yes
-        AllOptions = 0x7f,
+        Record = 0x80,        // --record, --no-record, --accept-certificate
+        AllOptions = 0xff,
     };
 
     struct Configuration
@@ -53,8 +57,13 @@ public:
     // what --timeout does when it is not the wait for a router (no default then).
     static void addOptions(QCommandLineParser& parser, int options, const QString& yesHelp = {},
                            const QString& timeoutHelp = {});
-    // Checks the options' values; false after a message naming the option.
-    bool readOptions(const QCommandLineParser& parser);
+    // Checks the options' values and opens the record; false after a message naming the
+    // option, or about a record the command cannot go on without (exitStatus then says
+    // how it ends).
+    bool readOptions(const QCommandLineParser& parser, RecordOption::Need need = RecordOption::Need::Optional);
+    int optionsExitStatus() const { return optionsExitStatus_; }
+    // What the command records through; nullptr without a record.
+    Recorder* recorder() const { return recorder_.get(); }
 
     // Whether open() says so when no router was heard in time (a roll-out ends quietly).
     enum class NoneHeard { Say, Quiet };
@@ -111,6 +120,11 @@ private:
     void onRefused(const DeviceIdentity& device, FirmwareAdmission::Verdict verdict);
     void onProblem(const LinkProblem& problem);
 
+    std::unique_ptr<Recorder> recorder_;
+    int optionsExitStatus_ = 0;
+    // Set when the router showed another certificate than the remembered one.
+    CertificateChange certificateChange_;
+    bool acceptCertificate_ = false;
     std::unique_ptr<RouterWorkflow> workflow_;
     // Set while the certificate check refused the router being connected.
     bool refusedCertificate_ = false;

@@ -70,9 +70,10 @@ int RolloutCommand::run(const QStringList& arguments)
     });
     DeviceSession::addOptions(
         parser, DeviceSession::Timeout | DeviceSession::AnswerTimeout | DeviceSession::Fingerprint | DeviceSession::Port
-            | DeviceSession::Yes,
+            | DeviceSession::Yes | DeviceSession::Record,
         "Take routers whose firmware is not an official release, and routers of another model than the profile's.",
         "End after SECONDS without a new router (default: listen until Ctrl-C).");
+    RecordOption::addClaimTimeout(parser);
     parser.addPositionalArgument("PROFILE", "A configuration file saved by get --file or by the window: what every "
                                             "router gets.");
     int exitStatus = 0;
@@ -87,11 +88,10 @@ int RolloutCommand::run(const QStringList& arguments)
             "2 bad input, 3 no router heard.",
             exitStatus))
         return exitStatus;
-    DeviceSession session;
-    if (!session.readOptions(parser))
+    const auto claimTimeout = RecordOption::claimTimeout(parser);
+    if (!claimTimeout)
         return ExitStatus::usage;
-    if (!parser.isSet("timeout"))
-        session.listenWithoutTimeout();
+    // Everything from outside is judged before the record is opened (and created).
     if (parser.positionalArguments().size() != 1) {
         Say::problem("give one profile (try --help)");
         return ExitStatus::usage;
@@ -100,6 +100,16 @@ int RolloutCommand::run(const QStringList& arguments)
         Say::problem("give the report file with --report CSV");
         return ExitStatus::usage;
     }
+    std::optional<Rollout> rollout = readFiles(parser);
+    if (!rollout)
+        return ExitStatus::usage;
+    // A roll-out's record is its job: one that cannot be used ends it before a router
+    // is heard.
+    DeviceSession session;
+    if (!session.readOptions(parser, RecordOption::Need::Required))
+        return session.optionsExitStatus();
+    if (!parser.isSet("timeout"))
+        session.listenWithoutTimeout();
     int count = 0;
     if (parser.isSet("count")) {
         bool ok = false;
@@ -109,16 +119,14 @@ int RolloutCommand::run(const QStringList& arguments)
             return ExitStatus::usage;
         }
     }
-    std::optional<Rollout> rollout = readFiles(parser);
-    if (!rollout)
-        return ExitStatus::usage;
-
     RouterWorkflow& workflow = session.workflow();
     // The run reads each router as it connects.
     workflow.setReadOnConnect(true);
     RolloutRun::Options options;
     options.takeOtherModels = session.yes();
     options.yesHint = true;
+    options.claimTimeout = *claimTimeout;
+    options.again = parser.isSet("again");
     RolloutRun run(workflow, *rollout, options);
     bool reportWritten = true;
     QObject::connect(&run, &RolloutRun::finished, &run, [&](const RolloutOutcome& outcome) {
@@ -131,6 +139,13 @@ int RolloutCommand::run(const QStringList& arguments)
         Say::problem(RolloutReport::text(refusal));
         reportWritten = false;
     });
+    QObject::connect(&run, &RolloutRun::claimedElsewhere, &run,
+                     [](const RecordClaim& claim) { std::printf("%s\n", qPrintable(claim.text())); });
+    QObject::connect(&run, &RolloutRun::claimsStopped, &run, [](const RecordProblem& problem) {
+        Say::problem(problem.text() + "; no router is taken until a claim can be made");
+    });
+    QObject::connect(&run, &RolloutRun::claimsResumed, &run,
+                     [] { Say::line("the record answers again; taking routers again"); });
     QObject::connect(&run, &RolloutRun::passedOver, &run, [](const DeviceIdentity& device) {
         Say::line(QString("%1: done in an earlier run of this report; skipped (--again takes it)")
                       .arg(OutsideText::visible(device.serialNumber)));
@@ -172,6 +187,14 @@ int RolloutCommand::run(const QStringList& arguments)
 
     const QString summary = rollout->summary();
     Say::line(!summary.isEmpty() ? summary : run.heardAny() ? QString("no router configured") : QString("no router heard"));
+    // What the server could not take waits here; the roll-out is not done before it is sent.
+    const int waiting = session.recorder() ? session.recorder()->waiting() : 0;
+    if (waiting > 0) {
+        Say::problem(QString("%1 %2 wait for %3; kesp-cli record send sends them once it answers")
+                         .arg(waiting)
+                         .arg(waiting == 1 ? "result" : "results", session.recorder()->location().display()));
+        return ExitStatus::connectionFailed;
+    }
     if (!reportWritten)
         return ExitStatus::connectionFailed;
     if (!run.heardAny())

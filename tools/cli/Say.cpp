@@ -4,18 +4,23 @@
 
 namespace {
 
-QString command;
+QString commandName;
 
 } // namespace
 
 void Say::setCommand(const QString& name)
 {
-    command = name;
+    commandName = name;
+}
+
+const QString& Say::command()
+{
+    return commandName;
 }
 
 void Say::problem(const QString& text)
 {
-    line(QStringLiteral("kesp-cli ") + command + QStringLiteral(": ") + text);
+    line(QStringLiteral("kesp-cli ") + commandName + QStringLiteral(": ") + text);
 }
 
 void Say::line(const QString& text)

@@ -8,6 +8,7 @@ namespace Say {
 
 // The command whose lines these are; set once, when the command is known.
 void setCommand(const QString& command);
+const QString& command();
 // "kesp-cli COMMAND: text".
 void problem(const QString& text);
 // The line as it is.

@@ -1,3 +1,0 @@
-#include "RecordLog.h"
-
-Q_LOGGING_CATEGORY(kespRecord, "kesp.record", QtInfoMsg)
