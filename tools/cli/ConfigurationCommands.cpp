@@ -1,6 +1,7 @@
 #include "ConfigurationCommands.h"
 
 #include "CommandLine.h"
+#include "ConfigurationOutput.h"
 #include "DeviceSession.h"
 #include "ExitStatus.h"
 #include "Say.h"
@@ -22,21 +23,6 @@
 
 namespace {
 
-// A value as printed: a secret hidden unless asked for.
-QStringView shownValue(QStringView key, QStringView value, bool showSecrets)
-{
-    static const QString hiddenSecret = QStringLiteral("********");
-    return ConfigurationRules::isSecret(key) && !showSecrets && !value.isEmpty() ? QStringView(hiddenSecret)
-                                                                                           : value;
-}
-
-// As text mode prints it: hidden unless asked for, and whatever the router stored made
-// safe for the terminal (OutsideText).
-QString shown(const QString& key, const QString& value, bool showSecrets)
-{
-    return OutsideText::visible(shownValue(key, value, showSecrets));
-}
-
 // The whole configuration as the router sent it, every key, sorted. Printed as it is
 // walked: an answer of 32 MB is not copied into a map or a JSON document first.
 void printConfiguration(QStringView payload, bool json, bool showSecrets)
@@ -48,40 +34,15 @@ void printConfiguration(QStringView payload, bool json, bool showSecrets)
         bool first = true;
         for (const ConfigurationPayload::Pair& pair : pairs) {
             out << (first ? "" : ",") << OutsideText::jsonString(pair.key) << ':'
-                << OutsideText::jsonString(shownValue(pair.key, pair.value, showSecrets));
+                << OutsideText::jsonString(ConfigurationOutput::shownValue(pair.key, pair.value, showSecrets));
             first = false;
         }
         out << "}\n";
         return;
     }
     for (const ConfigurationPayload::Pair& pair : pairs)
-        out << OutsideText::visible(pair.key) << '=' << OutsideText::visible(shownValue(pair.key, pair.value, showSecrets))
+        out << OutsideText::visible(pair.key) << '=' << OutsideText::visible(ConfigurationOutput::shownValue(pair.key, pair.value, showSecrets))
             << '\n';
-}
-
-// Writes the plan, reads the configuration back and prints each key that changed as
-// key: old -> new. A value the router did not take is a refusal.
-int writeAndConfirm(DeviceSession& session, const WritePlan& plan, bool showSecrets)
-{
-    const auto result = session.apply(plan);
-    if (!result)
-        return ExitStatus::connectionFailed;
-
-    QTextStream out(stdout);
-    const ConfigurationMap& requested = plan.pairs();
-    for (auto it = requested.cbegin(); it != requested.cend(); ++it) {
-        const QString oldValue = result->before.value(it.key());
-        const QString newValue = result->after.value(it.key());
-        if (oldValue != newValue)
-            out << OutsideText::visible(it.key()) << ": " << shown(it.key(), oldValue, showSecrets) << " -> "
-                << shown(it.key(), newValue, showSecrets) << '\n';
-    }
-    out.flush();
-    if (!result->notTaken.isEmpty()) {
-        Say::problem(QString("the router did not take %1").arg(OutsideText::visible(result->notTaken.join(", "))));
-        return ExitStatus::deviceRefused;
-    }
-    return ExitStatus::success;
 }
 
 // A pair typed without its "=" (key:VALUE, key VALUE) may hold a PIN or a key, so the
@@ -242,7 +203,7 @@ int ConfigurationCommands::set(const QStringList& arguments)
             Say::line("nothing to change: the router holds these values already");
             return ExitStatus::success;
         }
-        return writeAndConfirm(session, plan, showSecrets);
+        return ConfigurationOutput::writeAndConfirm(session, plan, showSecrets);
     });
 }
 
@@ -317,13 +278,10 @@ int ConfigurationCommands::apply(const QStringList& arguments, bool dryRun)
             Say::line("no differences: the router holds the file's configuration");
             return ExitStatus::success;
         }
-        QTextStream out(stdout);
         if (dryRun) {
-            for (auto it = differences.cbegin(); it != differences.cend(); ++it)
-                out << OutsideText::visible(it.key()) << ": " << shown(it.key(), before.value(it.key()), showSecrets)
-                    << " -> " << shown(it.key(), it.value(), showSecrets) << '\n';
+            ConfigurationOutput::printDifferences(plan, before, showSecrets);
             return ExitStatus::success;
         }
-        return writeAndConfirm(session, plan, showSecrets);
+        return ConfigurationOutput::writeAndConfirm(session, plan, showSecrets);
     });
 }

@@ -309,12 +309,12 @@ std::optional<ConfigurationMap> DeviceSession::readStatus()
     return status;
 }
 
-std::optional<ApplyResult> DeviceSession::apply(const WritePlan& plan)
+std::optional<ApplyResult> DeviceSession::apply(const WritePlan& plan, RecordEvent::Action action)
 {
     std::optional<ApplyResult> result;
     const auto connection = connect(&workflow(), &RouterWorkflow::applied, this,
                                     [&](const ApplyResult& applied) { result = applied; });
-    if (workflow_->apply(plan))
+    if (workflow_->apply(plan, action))
         waitFor([&] { return result.has_value() || workflow_->state() != State::Writing; }, -1);
     disconnect(connection);
     if (!result && !interrupted_)

@@ -79,7 +79,7 @@ public:
     // is set.
     std::optional<Configuration> readConfiguration();
     std::optional<ConfigurationMap> readStatus();
-    std::optional<ApplyResult> apply(const WritePlan& plan);
+    std::optional<ApplyResult> apply(const WritePlan& plan, RecordEvent::Action action = RecordEvent::Action::Write);
 
     // Keeps why the command failed; the first reason counts.
     void fail(const QString& why);
@@ -109,6 +109,8 @@ public:
     // discovery and with it the announcement and the admission by firmware.
     const DeviceIdentity& device() const;
     bool yes() const { return yes_; }
+    // Connects only to the router of this serial number (as --serial does).
+    void setSerial(const QString& serial) { serial_ = serial; }
     // open() listens until a router is heard however long it takes (--timeout unset in
     // a roll-out: the technician may need a while to unpack the next one).
     void listenWithoutTimeout() { timeoutMs_ = -1; }

@@ -20,20 +20,6 @@
 #include <optional>
 #include <unistd.h>
 
-namespace {
-
-bool confirmed(const QString& question)
-{
-    std::fprintf(stderr, "%s [y/N] ", qPrintable(question));
-    std::fflush(stderr);
-    char answer[16] = {};
-    if (!std::fgets(answer, sizeof answer, stdin))
-        return false;
-    return answer[0] == 'y' || answer[0] == 'Y' || answer[0] == 'j' || answer[0] == 'J';
-}
-
-} // namespace
-
 int FirmwareCommand::run(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -70,13 +56,14 @@ int FirmwareCommand::run(const QStringList& arguments)
                     .constData());
     std::fflush(stdout);
 
-    if (!parser.isSet("yes")) {
-        if (!::isatty(STDIN_FILENO)) {
-            Say::problem("add --yes to upload without a question");
-            return ExitStatus::usage;
-        }
-        if (!confirmed("Upload this image? The router restarts afterwards."))
-            return ExitStatus::success;
+    switch (Say::confirm("Upload this image? The router restarts afterwards.", parser.isSet("yes"),
+                         "upload without a question")) {
+    case Say::Answer::Yes:
+        break;
+    case Say::Answer::No:
+        return ExitStatus::success;
+    case Say::Answer::CannotAsk:
+        return ExitStatus::usage;
     }
 
     InterruptWatcher interrupts;

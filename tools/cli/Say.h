@@ -14,4 +14,9 @@ void problem(const QString& text);
 // The line as it is.
 void line(const QString& text);
 
+enum class Answer { Yes, No, CannotAsk };
+// Asks the question on the terminal ([y/N]); Yes at once when --yes was given. Without a
+// terminal to ask on it says "add --yes to <withoutQuestion>" and answers CannotAsk.
+Answer confirm(const QString& question, bool yesGiven, const QString& withoutQuestion);
+
 } // namespace Say

@@ -5,6 +5,7 @@
 #include "LabelsCommand.h"
 #include "HistoryCommand.h"
 #include "RecordCommand.h"
+#include "RestoreCommand.h"
 #include "RolloutCommand.h"
 #include "Say.h"
 #include "StatusCommand.h"
@@ -35,6 +36,7 @@ const char usage[] =
     "  labels     write a PDF of hand-over labels for a roll-out's routers\n"
     "  history    list what the record holds; a recorded configuration, differences\n"
     "  record     the roll-outs' progress in the record (summary); send what waits (send)\n"
+    "  restore    bring a router back to a configuration the record kept\n"
     "\n"
     "kesp-cli COMMAND --help explains a command's options; kesp-cli --version prints\n"
     "the version. What goes wrong is said in one line on stderr; the link's own\n"
@@ -86,6 +88,8 @@ int main(int argc, char* argv[])
         return HistoryCommand::run(arguments);
     if (command == "record")
         return RecordCommand::run(arguments);
+    if (command == "restore")
+        return RestoreCommand::run(arguments);
 
     std::fprintf(stderr, "kesp-cli: unknown command '%s'\n\n%s", qPrintable(OutsideText::visible(command)), usage);
     return ExitStatus::usage;
