@@ -88,9 +88,14 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(&workflow_, &RouterWorkflow::statusRead, editor, &ConfigurationWidget::updateStatus);
     connect(&workflow_, &RouterWorkflow::applied, this, &MainWindow::onApplied);
     connect(&workflow_, &RouterWorkflow::problem, this, &MainWindow::onProblem);
+    connect(&workflow_, &RouterWorkflow::certificateChanged, this, &MainWindow::onCertificateChanged);
+    connect(&workflow_, &RouterWorkflow::recordFailed, this, &MainWindow::onRecordFailed);
     connect(&firmware_, &ConfigurationAPI::uploadFailed, this, &MainWindow::onUploadFailed);
     connect(editor, &ConfigurationWidget::applyButtonPressed, this, &MainWindow::onApplyButtonPressed);
-    connect(editor, &ConfigurationWidget::resetButtonPressed, &workflow_, [this] { workflow_.readConfiguration(); });
+    connect(editor, &ConfigurationWidget::resetButtonPressed, &workflow_, [this] {
+        pendingRestore_ = 0;
+        workflow_.readConfiguration();
+    });
     connect(editor, &ConfigurationWidget::cancelButtonPressed, this, &MainWindow::onCancelButtonPressed);
     connect(editor, &ConfigurationWidget::firmwareUpdateRequested, &firmware_, &ConfigurationAPI::updateFirmware);
     connect(editor, &ConfigurationWidget::saveConfigurationRequested, this, &MainWindow::onSaveConfigurationRequested);
@@ -98,6 +103,9 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(editor, &ConfigurationWidget::mightHaveChanges, this, &MainWindow::onMightHaveChanges);
     connect(editor, &ConfigurationWidget::rolloutRequested, this, &MainWindow::onRolloutRequested);
     connect(editor, &ConfigurationWidget::labelsRequested, this, &MainWindow::onRouterLabelsRequested);
+    connect(editor, &ConfigurationWidget::historyRequested, this, &MainWindow::onHistoryRequested);
+    connect(editor, &ConfigurationWidget::recordSettingsRequested, this, &MainWindow::onRecordSettingsRequested);
+    openRecord();
     connect(editor, &ConfigurationWidget::alignmentViewShown, this, [this](bool open) {
         workflow_.setStatusPeriod(open ? RouterWorkflow::alignmentStatusPeriod : RouterWorkflow::statusPeriod);
     });
@@ -148,6 +156,7 @@ bool MainWindow::confirmUnofficial(const DeviceIdentity&)
 
 void MainWindow::onAdmitted(const DeviceIdentity& device)
 {
+    pendingRestore_ = 0;
     editor->setDeviceInfo(device.model, device.serialNumber, device.firmwareRevision);
 }
 
@@ -221,7 +230,10 @@ void MainWindow::onApplyButtonPressed()
         qCWarning(lcApp) << "not applying a change that breaks a rule:" << plan.ruleBreak().key();
         return;
     }
-    if (!workflow_.apply(plan))
+    // Values taken from the history are written as a restore of that event.
+    const RecordEvent::Action action =
+        std::exchange(pendingRestore_, 0) != 0 ? RecordEvent::Action::Restore : RecordEvent::Action::Write;
+    if (!workflow_.apply(plan, action))
         return;
     editor->showOutcome({});
     if (applyTimer == -1)

@@ -5,9 +5,11 @@
 #include "model/ConfigurationFile.h"
 #include "session/Rollout.h"
 #include "session/RolloutRun.h"
+#include "session/Recorder.h"
 #include "session/RouterWorkflow.h"
 #include "widgets/RolloutDialog.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QPointer>
 #include <QStackedWidget>
@@ -81,6 +83,12 @@ public:
     // layout and the file, and opens them in the system's viewer; false after telling
     // the user why not. layout as kesp-cli labels names it, offset in millimetres.
     bool writeRouterLabels(const QString& fileName, const QString& layout, QPointF offset);
+
+    // The record the window writes to; nullptr while nothing is recorded.
+    Recorder* recorder() const { return recorder_.get(); }
+    // Shows an event's values in the form as if typed, as "Wiederherstellen" in the
+    // history does; "Anwenden" writes them, recorded as a restore of that event.
+    void restoreEvent(qint64 event, const ConfigurationMap& values);
     bool writeRolloutLabels(const QString& fileName, const QString& layout, QPointF offset);
 
 protected:
@@ -124,6 +132,13 @@ private:
     void onSaveConfigurationRequested();
     void onLoadConfigurationRequested();
 
+    // The record of routers (MainWindowRecord.cpp): opened from the user's setting.
+    void openRecord();
+    void onRecordSettingsRequested();
+    void onHistoryRequested();
+    void onCertificateChanged(const CertificateChange& change);
+    void onRecordFailed(const RecordProblem& problem);
+
     // Hand-over labels (MainWindowLabels.cpp): asks for the layout and the file, then as
     // below.
     void onRouterLabelsRequested();
@@ -139,16 +154,24 @@ private:
     void onRolloutFinished(const RolloutOutcome& outcome);
     void onRolloutReportFailed(const RolloutReport::Refusal& refusal);
     void showRolloutProgress();
-    // "2 konfiguriert, 1 fehlgeschlagen".
+    // "2 konfiguriert, 1 fehlgeschlagen"; the team's on a shared record (empty otherwise).
     QString rolloutCounts() const;
+    QString teamCounts() const;
+    static QString resultWord(RolloutReport::Result result);
 
     QIcon background;
     AnimatedIconWidget* instructionPage = nullptr;
     AnimatedIconWidget* connectingPage = nullptr;
     ConfigurationWidget* editor = nullptr;
     AnimatedIconWidget* applyingPage = nullptr;
+    // The record of routers; nullptr while nothing is recorded (recordProblem_ says why
+    // when that was not the user's choice). Declared before the workflow that uses it.
+    std::unique_ptr<Recorder> recorder_;
+    RecordProblem recordProblem_;
     RouterWorkflow workflow_;
     ConfigurationAPI firmware_;
+    // The event whose values the form shows for a restore; 0 for none.
+    qint64 pendingRestore_ = 0;
     int applyTimer = -1;
     QLabel* endedNotice = nullptr;
     // The configuration is being ended by "Abbrechen".
@@ -169,6 +192,7 @@ private:
     QString rolloutName_;
     // What the running roll-out was started with, and the one that ended last.
     RolloutDialog::Settings rolloutSettings_;
+    QDateTime rolloutStarted_;
     std::optional<RolloutDialog::Settings> endedRollout_;
     // The last router's result.
     QString rolloutLast_;

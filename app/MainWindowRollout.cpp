@@ -6,6 +6,9 @@
 #include <widgets/RolloutDialog.h>
 #include <widgets/RolloutPanel.h>
 
+#include <session/RouterRecord.h>
+
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -61,6 +64,9 @@ bool MainWindow::startRollout(const RolloutDialog::Settings& settings)
     if (!report.open(settings.report, reportRefusal))
         return refuse(tr("Bericht: %1").arg(RolloutReport::sentence(reportRefusal)),
                       RolloutReport::text(reportRefusal));
+    // A roll-out's record is its job: one the setting names that cannot be used stops it.
+    if (!recorder_ && !recordProblem_.isEmpty())
+        return refuse(tr("Aufzeichnung: %1").arg(recordProblem_.sentence()), recordProblem_.text());
 
     rollout_ = std::make_unique<Rollout>(std::move(*profile), std::move(units), std::move(report), false);
     RolloutRun::Options options;
@@ -76,12 +82,27 @@ bool MainWindow::startRollout(const RolloutDialog::Settings& settings)
         showRolloutProgress();
     });
     connect(rolloutRun_.get(), &RolloutRun::finished, this, &MainWindow::onRolloutFinished);
+    // Benches sharing a record: a router another bench takes is passed over here.
+    connect(rolloutRun_.get(), &RolloutRun::claimedElsewhere, this, [this](const RecordClaim& claim) {
+        rolloutLast_ = claim.sentence();
+        showRolloutProgress();
+    });
+    connect(rolloutRun_.get(), &RolloutRun::claimsStopped, this, [this](const RecordProblem& problem) {
+        rolloutLast_ = problem.sentence() + QLatin1Char(' ')
+            + tr("Es wird kein neues Gerät übernommen, bis die Aufzeichnung wieder antwortet.");
+        showRolloutProgress();
+    });
+    connect(rolloutRun_.get(), &RolloutRun::claimsResumed, this, [this] {
+        rolloutLast_ = tr("Die Aufzeichnung antwortet wieder. Gerät anschließen und die Konfigurationstaste drücken.");
+        showRolloutProgress();
+    });
     // Told from the event loop: the run that reports it is ended by the answer.
     connect(rolloutRun_.get(), &RolloutRun::reportFailed, this, [this](const RolloutReport::Refusal& refusal) {
         QMetaObject::invokeMethod(this, [this, refusal] { onRolloutReportFailed(refusal); }, Qt::QueuedConnection);
     });
     rolloutName_ = OutsideText::visible(QFileInfo(settings.profile).fileName());
     rolloutSettings_ = settings;
+    rolloutStarted_ = QDateTime::currentDateTimeUtc();
     rolloutLast_.clear();
     qCInfo(lcApp) << "roll-out started with" << settings.profile << (settings.autoApply ? "applying at once" : "");
     showRolloutProgress();
@@ -104,17 +125,29 @@ void MainWindow::stopRollout()
     rolloutPanel->showEnded(rolloutName_, counts);
 }
 
+QString MainWindow::resultWord(RolloutReport::Result result)
+{
+    switch (result) {
+    case Result::Configured:
+        return tr("konfiguriert");
+    case Result::Unchanged:
+        return tr("unverändert");
+    case Result::Failed:
+        return tr("fehlgeschlagen");
+    case Result::Refused:
+        return tr("abgelehnt");
+    case Result::Skipped:
+        return tr("übersprungen");
+    }
+    return {};
+}
+
 QString MainWindow::rolloutCounts() const
 {
     QStringList counts;
-    const std::pair<Result, QString> words[] = {
-        {Result::Configured, tr("konfiguriert")}, {Result::Unchanged, tr("unverändert")},
-        {Result::Failed, tr("fehlgeschlagen")},   {Result::Refused, tr("abgelehnt")},
-        {Result::Skipped, tr("übersprungen")},
-    };
-    for (const auto& [result, word] : words) {
+    for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused, Result::Skipped}) {
         if (rollout_->count(result) > 0)
-            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(word);
+            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(resultWord(result));
     }
     return counts.isEmpty() ? tr("Noch kein Gerät.") : counts.join(QLatin1String(", "));
 }
@@ -142,7 +175,26 @@ void MainWindow::showRolloutProgress()
         return;
     }
     rolloutPanel->setGeometry(runningArea);
-    rolloutPanel->showRunning(rolloutName_, rolloutCounts(),
+    const QString team = teamCounts();
+    rolloutPanel->showRunning(rolloutName_, team.isEmpty() ? rolloutCounts() : rolloutCounts() + QLatin1String("   ·   ") + team,
                               rolloutLast_.isEmpty() ? tr("Gerät anschließen und die Konfigurationstaste drücken.")
                                                      : rolloutLast_);
+}
+
+QString MainWindow::teamCounts() const
+{
+    // On a team's record the benches' progress shows beside this one's.
+    RouterRecord* record = recorder_ && recorder_->location().isServer() ? recorder_->record() : nullptr;
+    if (!record)
+        return {};
+    const auto summary = record->summary(rolloutStarted_);
+    if (!summary || summary->events == 0)
+        return {};
+    QStringList counts;
+    for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused}) {
+        const auto it = summary->results.find(RolloutReport::resultName(result));
+        if (it != summary->results.end() && it->second > 0)
+            counts << QStringLiteral("%1 %2").arg(it->second).arg(resultWord(result));
+    }
+    return tr("Team (%1 Arbeitsplätze): %2").arg(summary->benches.size()).arg(counts.join(QLatin1String(", ")));
 }

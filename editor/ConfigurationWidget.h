@@ -83,6 +83,8 @@ signals:
     void loadConfigurationRequested();
     void rolloutRequested();
     void labelsRequested();
+    void historyRequested();
+    void recordSettingsRequested();
     // The antenna alignment view opened or closed: the window reads the status faster
     // while it is open.
     void alignmentViewShown(bool open);

@@ -246,6 +246,17 @@ QWidget* ConfigurationWidget::createAdvancedPage()
     auto* labelsButton = named(new QPushButton(tr("Etiketten..."), page), "labelsButton");
     addRow(form, tr("Übergabe:"), labelsButton);
     connect(labelsButton, &QPushButton::clicked, this, &ConfigurationWidget::labelsRequested);
+    // What was done to this router before, and where that is recorded.
+    auto* recordRow = named(new QWidget(page), "recordButtons");
+    auto* recordLayout = new QHBoxLayout(recordRow);
+    recordLayout->setContentsMargins(0, 0, 0, 0);
+    auto* historyButton = named(new QPushButton(tr("Verlauf..."), recordRow), "historyButton");
+    auto* recordButton = named(new QPushButton(tr("Einstellungen..."), recordRow), "recordSettingsButton");
+    recordLayout->addWidget(historyButton);
+    recordLayout->addWidget(recordButton);
+    addRow(form, tr("Aufzeichnung:"), recordRow);
+    connect(historyButton, &QPushButton::clicked, this, &ConfigurationWidget::historyRequested);
+    connect(recordButton, &QPushButton::clicked, this, &ConfigurationWidget::recordSettingsRequested);
 
     form->addItem(pageEdge());
     return page;

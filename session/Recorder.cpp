@@ -24,6 +24,15 @@ std::unique_ptr<Recorder> Recorder::open(const RecordLocation& location, std::un
     return recorder;
 }
 
+std::unique_ptr<Recorder> Recorder::openWithOutbox(const RecordLocation& location, RecordProblem& problem,
+                                                   RecordProblem& outboxProblem)
+{
+    std::unique_ptr<RouterRecord> outbox;
+    if (location.isServer())
+        outbox = RouterRecord::open(RecordLocation::defaultFile(), RouterRecord::Access::Write, outboxProblem);
+    return open(location, std::move(outbox), problem);
+}
+
 bool Recorder::isLoss(const RecordProblem& problem)
 {
     return problem.kind() == RecordProblem::Kind::Unreachable || problem.kind() == RecordProblem::Kind::CannotConnect;

@@ -44,6 +44,10 @@ public:
     // What waits for this record from an earlier run is sent at once when it answers.
     static std::unique_ptr<Recorder> open(const RecordLocation& location, std::unique_ptr<RouterRecord> outbox,
                                           RecordProblem& problem);
+    // The same with the bench's default file as the outbox when the location is a server;
+    // outboxProblem says why there is none (results then cannot wait for the server).
+    static std::unique_ptr<Recorder> openWithOutbox(const RecordLocation& location, RecordProblem& problem,
+                                                    RecordProblem& outboxProblem);
 
     const RecordLocation& location() const { return location_; }
     // The record while connected (history, certificates); nullptr before it ever answered.

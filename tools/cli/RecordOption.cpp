@@ -72,16 +72,12 @@ std::unique_ptr<Recorder> RecordOption::open(const QCommandLineParser& parser, N
     }
     if (!where)
         return nullptr;
-    std::unique_ptr<RouterRecord> outbox;
-    if (where->isServer()) {
-        RecordProblem outboxProblem;
-        outbox = RouterRecord::open(RecordLocation::defaultFile(), RouterRecord::Access::Write, outboxProblem);
-        if (!outbox)
-            Say::problem(QString("%1; results the server cannot take when it does not answer cannot wait here")
-                    .arg(outboxProblem.text()));
-    }
     RecordProblem problem;
-    auto recorder = Recorder::open(*where, std::move(outbox), problem);
+    RecordProblem outboxProblem;
+    auto recorder = Recorder::openWithOutbox(*where, problem, outboxProblem);
+    if (!outboxProblem.isEmpty())
+        Say::problem(QString("%1; results the server cannot take when it does not answer cannot wait here")
+                         .arg(outboxProblem.text()));
     if (!recorder) {
         if (need == Need::Required) {
             Say::problem(QString("%1; a roll-out needs its record, so nothing was changed")
