@@ -81,52 +81,52 @@ QString RecordProblem::sentence(Consequence consequence) const
     case Kind::None:
         return {};
     case Kind::BadLocation:
-        what = tr("Der Verlauf „%1“ lässt sich nicht öffnen: %2.").arg(where_, detail_);
+        what = tr("Die Aufzeichnung „%1“ lässt sich nicht öffnen: %2.").arg(where_, detail_);
         break;
     case Kind::Missing:
         what = tr("Unter %1 ist noch nichts aufgezeichnet.").arg(where_);
         break;
     case Kind::SymbolicLink:
-        what = tr("Die Verlaufsdatei %1 ist eine symbolische Verknüpfung; bitte die Datei selbst angeben.").arg(where_);
+        what = tr("Die Aufzeichnungsdatei %1 ist eine symbolische Verknüpfung; bitte die Datei selbst angeben.").arg(where_);
         break;
     case Kind::NotAFile:
-        what = tr("%1 ist keine Verlaufsdatei, sondern ein Ordner oder eine Gerätedatei.").arg(where_);
+        what = tr("%1 ist keine Aufzeichnungsdatei, sondern ein Ordner oder eine Gerätedatei.").arg(where_);
         break;
     case Kind::CannotCreate:
-        what = tr("Die Verlaufsdatei %1 kann nicht angelegt werden (%2).").arg(where_, detail_);
+        what = tr("Die Aufzeichnungsdatei %1 kann nicht angelegt werden (%2).").arg(where_, detail_);
         break;
     case Kind::ReadOnly:
-        what = tr("Die Verlaufsdatei %1 ist schreibgeschützt.").arg(where_);
+        what = tr("Die Aufzeichnungsdatei %1 ist schreibgeschützt.").arg(where_);
         break;
     case Kind::Locked:
-        what = tr("Die Verlaufsdatei %1 ist von einem anderen Programm gesperrt (%2 s gewartet).").arg(where_, detail_);
+        what = tr("Die Aufzeichnungsdatei %1 ist von einem anderen Programm gesperrt (%2 s gewartet).").arg(where_, detail_);
         break;
     case Kind::Corrupt:
-        what = tr("Die Verlaufsdatei %1 ist beschädigt oder keine Datenbank (%2).").arg(where_, detail_);
+        what = tr("Die Aufzeichnungsdatei %1 ist beschädigt oder keine Datenbank (%2).").arg(where_, detail_);
         break;
     case Kind::ForeignDatabase:
         what = tr("%1 ist die Datenbank eines anderen Programms und bleibt unverändert.").arg(where_);
         break;
     case Kind::NewerSchema:
-        what = tr("Der Verlauf %1 stammt von einer neueren Version dieses Programms (Version %2, diese kennt %3) "
+        what = tr("Die Aufzeichnung %1 stammt von einer neueren Version dieses Programms (Version %2, diese kennt %3) "
                   "und bleibt unverändert.")
                    .arg(where_, detail_, QString::number(RouterRecord::schemaVersion));
         break;
     case Kind::DriverMissing:
-        what = tr("Für den Verlauf %1 fehlt der Qt-SQL-Treiber %2 (Debian-Paket %3).")
+        what = tr("Für die Aufzeichnung %1 fehlt der Qt-SQL-Treiber %2 (Debian-Paket %3).")
                    .arg(where_, detail_, driverPackage(detail_));
         break;
     case Kind::CannotConnect:
-        what = tr("Der Datenbankserver für den Verlauf %1 hat die Verbindung nicht angenommen (%2).").arg(where_, detail_);
+        what = tr("Der Datenbankserver für die Aufzeichnung %1 hat die Verbindung nicht angenommen (%2).").arg(where_, detail_);
         break;
     case Kind::Unreachable:
-        what = tr("Der Datenbankserver für den Verlauf %1 antwortet nicht (%2).").arg(where_, detail_);
+        what = tr("Der Datenbankserver für die Aufzeichnung %1 antwortet nicht (%2).").arg(where_, detail_);
         break;
     case Kind::Statement:
-        what = tr("Die Datenbank des Verlaufs %1 hat das Aufzeichnen verweigert (%2).").arg(where_, detail_);
+        what = tr("Die Datenbank der Aufzeichnung %1 hat das Aufzeichnen verweigert (%2).").arg(where_, detail_);
         break;
     }
     if (consequence == Consequence::GoingOn)
-        what += QLatin1Char(' ') + tr("Das Programm arbeitet ohne Verlauf weiter.");
+        what += QLatin1Char(' ') + tr("Das Programm arbeitet ohne Aufzeichnung weiter.");
     return what;
 }

@@ -43,6 +43,7 @@ void WindowLabelsTest::initTestCase()
 {
     initKespResources();
     QVERIFY(files.isValid());
+    useOwnDataFolder(files);
     KESP_REQUIRE_LABEL_DECODERS();
 }
 

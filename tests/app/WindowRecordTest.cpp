@@ -48,7 +48,7 @@ void WindowRecordTest::initTestCase()
 {
     QVERIFY(home.isValid());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
+    useOwnDataFolder(home);
     initKespResources();
 }
 
@@ -90,6 +90,8 @@ void WindowRecordTest::historyBringsAConfigurationBack()
     QCOMPARE(differences->topLevelItem(0)->text(0), QString("wireless.radio0_ap.ssid"));
     QCOMPARE(differences->topLevelItem(0)->text(1), QString("Lager"));
     QCOMPARE(differences->topLevelItem(0)->text(2), QString("Halle A"));
+    dialog.show();
+    keepScreenshot(dialog, "app-history");
     dialog.findChild<QPushButton*>("historyRestoreButton")->click();
     QVERIFY(dialog.restore());
 
@@ -124,6 +126,7 @@ void WindowRecordTest::otherCertificateIsAskedAboutBeforeAnythingIsRead()
     QCOMPARE(changed.port(), port);
     {
         MessageBoxAnswerer boxes(QMessageBox::Cancel);
+        boxes.onBoxShown = [](QMessageBox& box) { keepScreenshot(box, "app-other-certificate"); };
         rig->announce();
         QTRY_COMPARE_WITH_TIMEOUT(boxes.titles, QStringList{"Anderes Zertifikat"}, 10000);
         QVERIFY(boxes.texts.first().startsWith("Das Gerät KR0000001 zeigt ein anderes Zertifikat"));
@@ -170,8 +173,12 @@ void WindowRecordTest::settingsSayWhereTheRecordLives()
     };
     for (const Row& row : {Row{"", "recordStandard"}, Row{"-", "recordNone"}, Row{"/tmp/team.sqlite", "recordFile"},
                            Row{"postgresql://bench@db/kesp", "recordServer"}}) {
-        RecordSettingsDialog dialog(row.setting, "/home/x/record.sqlite");
+        RecordSettingsDialog dialog(row.setting, "/home/anna/.local/share/kesp-configurator/record.sqlite");
         QVERIFY2(dialog.findChild<QRadioButton*>(row.chosen)->isChecked(), row.chosen);
+        if (QByteArray(row.chosen) == "recordServer") {
+            dialog.show();
+            keepScreenshot(dialog, "app-record-settings");
+        }
         QCOMPARE(dialog.setting(), QString(row.setting));
     }
 }

@@ -52,6 +52,14 @@ inline void keepScreenshot(QWidget& widget, const QString& name)
         widget.grab().save(folder + QLatin1Char('/') + name + QLatin1String(".png"));
 }
 
+// Points the user's data folder (the record of routers, the simulated router's
+// certificates) into a folder of the test's own: a roll-out passes over a serial that a
+// shared or earlier record holds as done, and a remembered certificate would be asked about.
+inline void useOwnDataFolder(const QTemporaryDir& folder)
+{
+    qputenv("XDG_DATA_HOME", folder.filePath("data").toUtf8());
+}
+
 // Replaces a field's text as a user types it, ending with Return.
 inline void typeInto(QLineEdit* edit, const QString& text)
 {

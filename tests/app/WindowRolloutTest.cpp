@@ -68,6 +68,7 @@ void WindowRolloutTest::initTestCase()
 {
     initKespResources();
     QVERIFY(files.isValid());
+    useOwnDataFolder(files);
 }
 
 void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
@@ -165,6 +166,10 @@ void WindowRolloutTest::writesWhatTheCommandLineWrites()
         "formatVersion": 1, "model": "KESP-Rovured-M", "serialNumber": "", "firmwareRevision": "", "saved": "",
         "configuration": {"dhcp.lan.limit": "100", "network.mobile.apn": "firma.example"}})");
     const QString units = writeFile(files, "units-apn.csv", unitsCsv);
+    // Records of their own: the first test configured RO0002 already, and each of the
+    // two roll-outs below would pass over a router the other one did.
+    QTemporaryDir records;
+    useOwnDataFolder(records);
     const auto announceUntil = [](quint16 port, const std::function<bool()>& done) {
         return pumpUntil(done, 20000, [port] {
             announce(port, "RO0002");
@@ -193,7 +198,7 @@ void WindowRolloutTest::writesWhatTheCommandLineWrites()
     QProcess cli;
     cli.start(QStringLiteral(KESP_CLI), {"rollout", profile, "--units", units, "--report",
                                          files.filePath("report-cli.csv"), "--port", QString::number(port), "--count",
-                                         "1"});
+                                         "1", "--record", records.filePath("cli.sqlite")});
     QVERIFY(announceUntil(port, [&] { return cli.state() == QProcess::NotRunning; }));
     QCOMPARE(cli.exitCode(), 0);
     QCOMPARE(device.events("recv", "SSCQ").size(), 1);
