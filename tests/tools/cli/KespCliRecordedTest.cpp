@@ -107,6 +107,21 @@ void KespCliRecordedTest::changedCertificateIsStoppedBeforeAnythingIsSent()
              qPrintable(refused.err));
     QVERIFY2(changed.events("recv").isEmpty(), "a request reached the router");
     QVERIFY(!refused.out.contains("network."));
+    // A roll-out refuses the router, records it so, and goes on.
+    const QString report = files.path("certificates-report.csv");
+    const Run rollout = runCli({"rollout",
+                                files.write("certificates-profile.json",
+                                            R"({"format": "kesp-rovured-configuration", "formatVersion": 1,
+                                                "model": "KESP-Rovured-M", "serialNumber": "", "firmwareRevision": "",
+                                                "saved": "", "configuration": {"dhcp.lan.limit": "100"}})"),
+                                "--report", report, "--port", QString::number(port), "--count", "1", "--record",
+                                record});
+    QCOMPARE(rollout.exitCode, 1);
+    QVERIFY2(rollout.out.startsWith("KR0042: refused: it shows another certificate than the one first seen 20"),
+             qPrintable(rollout.out));
+    QVERIFY2(changed.events("recv").isEmpty(), "the roll-out sent a request");
+    QVERIFY2(bytesOf(report).contains(",KR0042,KESP-Rovured-M,2.0.0,refused,it shows another certificate than "),
+             bytesOf(report).constData());
     // Taken when asked for, and remembered from then on.
     const Run accepted = runCli(get + QStringList{"--accept-certificate"});
     QCOMPARE(accepted.exitCode, 0);
