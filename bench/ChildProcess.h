@@ -6,12 +6,13 @@
 
 // A program started by a benchmark, with its standard output on a pipe so the
 // benchmark can wait for a line ("ready port=N", a result) with a deadline. Its
-// standard error goes where ours goes.
+// standard error goes where ours goes, or to a file of its own.
 class ChildProcess
 {
 public:
-    // Throws std::runtime_error when the program cannot be started.
-    explicit ChildProcess(const std::vector<std::string>& arguments);
+    // Throws std::runtime_error when the program cannot be started. errorFile, when
+    // given, is made anew for its standard error (a chatty program's, kept for when it fails).
+    explicit ChildProcess(const std::vector<std::string>& arguments, const std::string& errorFile = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -139,8 +139,12 @@ int RolloutCommand::run(const QStringList& arguments)
         Say::problem(RolloutReport::text(refusal));
         reportWritten = false;
     });
-    QObject::connect(&run, &RolloutRun::claimedElsewhere, &run,
-                     [](const RecordClaim& claim) { std::printf("%s\n", qPrintable(claim.text())); });
+    // At once, as each router's line: a bench's output read through a pipe (tee, a log)
+    // would otherwise hold it back until the next router is done.
+    QObject::connect(&run, &RolloutRun::claimedElsewhere, &run, [](const RecordClaim& claim) {
+        std::printf("%s\n", qPrintable(claim.text()));
+        std::fflush(stdout);
+    });
     QObject::connect(&run, &RolloutRun::claimsStopped, &run, [](const RecordProblem& problem) {
         Say::problem(problem.text() + "; no router is taken until a claim can be made");
     });
