@@ -194,9 +194,10 @@ int RolloutCommand::run(const QStringList& arguments)
     // What the server could not take waits here; the roll-out is not done before it is sent.
     const int waiting = session.recorder() ? session.recorder()->waiting() : 0;
     if (waiting > 0) {
-        Say::problem(QString("%1 %2 wait for %3; kesp-cli record send sends them once it answers")
+        Say::problem(QString("%1 %2 for %3; kesp-cli record send sends %4 once it answers")
                          .arg(waiting)
-                         .arg(waiting == 1 ? "result" : "results", session.recorder()->location().display()));
+                         .arg(waiting == 1 ? "result waits" : "results wait", session.recorder()->location().display(),
+                              waiting == 1 ? "it" : "them"));
         return ExitStatus::connectionFailed;
     }
     if (!reportWritten)

@@ -353,7 +353,7 @@ void KespCliTeamRolloutTest::resultsWaitWhileTheServerIsAwayAndGoInOrder()
     QCOMPARE(last.finish(60000), 1);
     QVERIFY2(last.out().contains("RO0003: configured, 2 keys"), qPrintable(last.out()));
     // The count, and where they wait for (the logs aside).
-    const QRegularExpression waiting("^kesp-cli rollout: 1 result wait for (postgresql://.*); kesp-cli record send sends them once it "
+    const QRegularExpression waiting("^kesp-cli rollout: 1 result waits for (postgresql://.*); kesp-cli record send sends it once it "
                                      "answers$",
                                      QRegularExpression::MultilineOption);
     QVERIFY2(last.err().contains(waiting), qPrintable(last.ownErr()));
