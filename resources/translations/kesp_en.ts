@@ -1142,63 +1142,63 @@ The roll-out has ended.</translation>
 <context>
     <name>RecordProblem</name>
     <message>
-        <source>Der Verlauf „%1“ lässt sich nicht öffnen: %2.</source>
-        <translation>The record &quot;%1&quot; cannot be opened: %2.</translation>
-    </message>
-    <message>
         <source>Unter %1 ist noch nichts aufgezeichnet.</source>
         <translation>Nothing has been recorded in %1 yet.</translation>
-    </message>
-    <message>
-        <source>Die Verlaufsdatei %1 ist eine symbolische Verknüpfung; bitte die Datei selbst angeben.</source>
-        <translation>The record file %1 is a symbolic link; give the file itself.</translation>
-    </message>
-    <message>
-        <source>%1 ist keine Verlaufsdatei, sondern ein Ordner oder eine Gerätedatei.</source>
-        <translation>%1 is not a record file but a folder or a device file.</translation>
-    </message>
-    <message>
-        <source>Die Verlaufsdatei %1 kann nicht angelegt werden (%2).</source>
-        <translation>The record file %1 cannot be created (%2).</translation>
-    </message>
-    <message>
-        <source>Die Verlaufsdatei %1 ist schreibgeschützt.</source>
-        <translation>The record file %1 is read-only.</translation>
-    </message>
-    <message>
-        <source>Die Verlaufsdatei %1 ist von einem anderen Programm gesperrt (%2 s gewartet).</source>
-        <translation>The record file %1 is locked by another program (waited %2 s).</translation>
-    </message>
-    <message>
-        <source>Die Verlaufsdatei %1 ist beschädigt oder keine Datenbank (%2).</source>
-        <translation>The record file %1 is damaged or not a database (%2).</translation>
     </message>
     <message>
         <source>%1 ist die Datenbank eines anderen Programms und bleibt unverändert.</source>
         <translation>%1 is the database of another program and is left unchanged.</translation>
     </message>
     <message>
-        <source>Der Verlauf %1 stammt von einer neueren Version dieses Programms (Version %2, diese kennt %3) und bleibt unverändert.</source>
+        <source>Die Aufzeichnung „%1“ lässt sich nicht öffnen: %2.</source>
+        <translation>The record &quot;%1&quot; cannot be opened: %2.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnungsdatei %1 ist eine symbolische Verknüpfung; bitte die Datei selbst angeben.</source>
+        <translation>The record file %1 is a symbolic link; give the file itself.</translation>
+    </message>
+    <message>
+        <source>%1 ist keine Aufzeichnungsdatei, sondern ein Ordner oder eine Gerätedatei.</source>
+        <translation>%1 is not a record file but a folder or a device file.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnungsdatei %1 kann nicht angelegt werden (%2).</source>
+        <translation>The record file %1 cannot be created (%2).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnungsdatei %1 ist schreibgeschützt.</source>
+        <translation>The record file %1 is read-only.</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnungsdatei %1 ist von einem anderen Programm gesperrt (%2 s gewartet).</source>
+        <translation>The record file %1 is locked by another program (waited %2 s).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnungsdatei %1 ist beschädigt oder keine Datenbank (%2).</source>
+        <translation>The record file %1 is damaged or not a database (%2).</translation>
+    </message>
+    <message>
+        <source>Die Aufzeichnung %1 stammt von einer neueren Version dieses Programms (Version %2, diese kennt %3) und bleibt unverändert.</source>
         <translation>The record %1 comes from a newer version of this program (version %2, this one knows %3) and is left unchanged.</translation>
     </message>
     <message>
-        <source>Für den Verlauf %1 fehlt der Qt-SQL-Treiber %2 (Debian-Paket %3).</source>
+        <source>Für die Aufzeichnung %1 fehlt der Qt-SQL-Treiber %2 (Debian-Paket %3).</source>
         <translation>The record %1 needs the Qt SQL driver %2, which is missing (Debian package %3).</translation>
     </message>
     <message>
-        <source>Der Datenbankserver für den Verlauf %1 hat die Verbindung nicht angenommen (%2).</source>
+        <source>Der Datenbankserver für die Aufzeichnung %1 hat die Verbindung nicht angenommen (%2).</source>
         <translation>The database server of the record %1 did not accept the connection (%2).</translation>
     </message>
     <message>
-        <source>Der Datenbankserver für den Verlauf %1 antwortet nicht (%2).</source>
+        <source>Der Datenbankserver für die Aufzeichnung %1 antwortet nicht (%2).</source>
         <translation>The database server of the record %1 is not answering (%2).</translation>
     </message>
     <message>
-        <source>Die Datenbank des Verlaufs %1 hat das Aufzeichnen verweigert (%2).</source>
+        <source>Die Datenbank der Aufzeichnung %1 hat das Aufzeichnen verweigert (%2).</source>
         <translation>The database of the record %1 refused the recording (%2).</translation>
     </message>
     <message>
-        <source>Das Programm arbeitet ohne Verlauf weiter.</source>
+        <source>Das Programm arbeitet ohne Aufzeichnung weiter.</source>
         <translation>The program goes on without a record.</translation>
     </message>
 </context>
