@@ -46,12 +46,13 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
 
     background.addFile(QStringLiteral(":Images/Background.png"));
 
-    instructionPage = new AnimatedIconWidget(QStringLiteral(":Images/Instructions"), 1000, this);
+    // The pictures of these pages carry words: in the window's language.
+    instructionPage = new AnimatedIconWidget(WindowLanguage::pictures() + QLatin1String("Instructions"), 1000, this);
     instructionPage->setObjectName(QStringLiteral("instructionPage"));
-    connectingPage = new AnimatedIconWidget(QStringLiteral(":Images/Connecting"), 100, this);
+    connectingPage = new AnimatedIconWidget(WindowLanguage::pictures() + QLatin1String("Connecting"), 100, this);
     connectingPage->setObjectName(QStringLiteral("connectingPage"));
     editor = new ConfigurationWidget(this);
-    applyingPage = new AnimatedIconWidget(QStringLiteral(":Images/Applying"), 100, this);
+    applyingPage = new AnimatedIconWidget(WindowLanguage::pictures() + QLatin1String("Applying"), 100, this);
     applyingPage->setObjectName(QStringLiteral("applyingPage"));
     addWidget(instructionPage);
     addWidget(connectingPage);
@@ -105,6 +106,7 @@ MainWindow::MainWindow(quint16 discoveryPort, const AnswerDeadlines& deadlines, 
     connect(editor, &ConfigurationWidget::labelsRequested, this, &MainWindow::onRouterLabelsRequested);
     connect(editor, &ConfigurationWidget::historyRequested, this, &MainWindow::onHistoryRequested);
     connect(editor, &ConfigurationWidget::recordSettingsRequested, this, &MainWindow::onRecordSettingsRequested);
+    connect(editor, &ConfigurationWidget::languageChosen, this, &MainWindow::onLanguageChosen);
     openRecord();
     connect(editor, &ConfigurationWidget::alignmentViewShown, this, [this](bool open) {
         workflow_.setStatusPeriod(open ? RouterWorkflow::alignmentStatusPeriod : RouterWorkflow::statusPeriod);
@@ -310,8 +312,9 @@ bool MainWindow::mayDropEdits()
     if (!editor->isVisible() || editor->changedFieldCount() == 0)
         return true;
     QStringList pages = editor->changedPages();
+    // Each language quotes in its own marks.
     for (QString& page : pages)
-        page = QStringLiteral("„%1“").arg(page);
+        page = tr("„%1“", "a page's name in a sentence").arg(page);
     const QString where = pages.size() == 1 ? tr("auf der Seite %1").arg(pages.first())
                                             : tr("auf den Seiten %1 und %2")
                                                   .arg(QStringList(pages.mid(0, pages.size() - 1)).join(QStringLiteral(", ")),
@@ -350,4 +353,16 @@ void MainWindow::closeEvent(QCloseEvent* event)
     // the close is sent when the window is destroyed.
     workflow_.leave();
     event->accept();
+}
+
+void MainWindow::onLanguageChosen(WindowLanguage::Language language)
+{
+    WindowLanguage::remember(language);
+    qCInfo(lcApp).noquote() << "window language" << WindowLanguage::code(language) << "from the next start";
+    // The texts in use stay until the next start; the note is in the language chosen,
+    // which is the one its reader wants.
+    editor->showOutcome(
+        WindowLanguage::translated(language, "MainWindow",
+                                   QT_TRANSLATE_NOOP("MainWindow", "%1 gilt ab dem nächsten Start des Konfigurationstools."))
+            .arg(WindowLanguage::ownName(language)));
 }

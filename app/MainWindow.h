@@ -8,6 +8,7 @@
 #include "session/Recorder.h"
 #include "session/RouterWorkflow.h"
 #include "widgets/RolloutDialog.h"
+#include "widgets/WindowLanguage.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -135,6 +136,7 @@ private:
     // The record of routers (MainWindowRecord.cpp): opened from the user's setting.
     void openRecord();
     void onRecordSettingsRequested();
+    void onLanguageChosen(WindowLanguage::Language language);
     void onHistoryRequested();
     void onCertificateChanged(const CertificateChange& change);
     void onRecordFailed(const RecordProblem& problem);

@@ -61,7 +61,10 @@ bool MainWindow::startRollout(const RolloutDialog::Settings& settings)
     }
     RolloutReport report;
     RolloutReport::Refusal reportRefusal;
-    if (!report.open(settings.report, reportRefusal))
+    RolloutReport::NewFile newReport;
+    if (units)
+        newReport.separator = units->separator();
+    if (!report.open(settings.report, reportRefusal, newReport))
         return refuse(tr("Bericht: %1").arg(RolloutReport::sentence(reportRefusal)),
                       RolloutReport::text(reportRefusal));
     // A roll-out's record is its job: one the setting names that cannot be used stops it.

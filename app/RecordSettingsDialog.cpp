@@ -69,7 +69,9 @@ RecordSettingsDialog::RecordSettingsDialog(const QString& setting, const QString
         file_->setChecked(true);
         fileName_->setText(QDir::toNativeSeparators(setting));
     }
-    connect(choice, &QButtonGroup::buttonClicked, this, &RecordSettingsDialog::updateFields);
+    // Qt 5 has buttonClicked(int) beside it.
+    connect(choice, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonClicked), this,
+            &RecordSettingsDialog::updateFields);
     connect(choose, &QPushButton::clicked, this, [this] {
         const QString chosen = QFileDialog::getSaveFileName(
             this, tr("Aufzeichnung wählen"), RecentFolders::folder(RecentFolders::Kind::Configuration),

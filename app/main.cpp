@@ -11,6 +11,9 @@
 #include <QCommandLineParser>
 #include <QSocketNotifier>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef Q_OS_UNIX
 #include <csignal>
 #include <fcntl.h>
@@ -74,6 +77,10 @@ void describeCommandLine(QCommandLineParser& parser)
                 "Drücken Sie kurz die Konfigurationstaste am Gerät; der Assistent findet es von selbst."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({QStringLiteral("language"),
+                      QCoreApplication::translate("main", "Sprache des Fensters: de (Deutsch) oder en (English). "
+                                                          "Ohne die Angabe gilt die unter „Erweitert“ gewählte."),
+                      QStringLiteral("de|en")});
     // Qt's own options (-platform, -style, ...) are written with one dash and whole words.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
 }
@@ -100,13 +107,35 @@ bool asksForHelpOrVersion(const QStringList& arguments)
     parser.showVersion();
 }
 
-// Exits with status 1 and a message on an option the program does not know; Qt's own
-// options were taken out of the arguments by the application.
+// The language --language names, or the one chosen in the window before; a value that
+// names none is refused later, once a language's texts can say so.
+WindowLanguage::Language languageOf(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    parser.parse(arguments);
+    if (parser.isSet(QStringLiteral("language"))) {
+        if (const auto language = WindowLanguage::fromCode(parser.value(QStringLiteral("language"))))
+            return *language;
+    }
+    return WindowLanguage::remembered();
+}
+
+// Exits with status 1 and a message on an option the program does not know or a
+// language it does not speak; Qt's own options were taken out of the arguments by the
+// application.
 void refuseUnknownOptions(QCoreApplication& application)
 {
     QCommandLineParser parser;
     describeCommandLine(parser);
     parser.process(application);
+    const QString language = parser.value(QStringLiteral("language"));
+    if (parser.isSet(QStringLiteral("language")) && !WindowLanguage::fromCode(language)) {
+        std::fputs(qPrintable(QCoreApplication::translate("main", "%1: --language nimmt de oder en, nicht „%2“.\n")
+                                  .arg(QCoreApplication::applicationName(), language)),
+                   stderr);
+        std::exit(1);
+    }
 }
 
 QStringList argumentList(int argc, char* argv[])
@@ -132,15 +161,16 @@ int main(int argc, char* argv[])
     // core application answers them, before a widget application looks for a screen.
     if (asksForHelpOrVersion(argumentList(argc, argv))) {
         QCoreApplication application(argc, argv);
-        ApplicationSetup::installQtTranslations(application);
+        initKespResources();
+        ApplicationSetup::installTranslations(application, languageOf(application.arguments()));
         answerHelpOrVersion(application);
     }
 
     QtCompat::prepareHighDpi();
     QApplication application(argc, argv);
-    ApplicationSetup::installQtTranslations(application);
-    refuseUnknownOptions(application);
     initKespResources();
+    ApplicationSetup::installTranslations(application, languageOf(application.arguments()));
+    refuseUnknownOptions(application);
 
     MainWindow window;
     // Closing ends the configuration while connected; destroying the window then closes the

@@ -5,6 +5,7 @@
 #include "model/ConfigurationMap.h"
 #include "model/RuleBreak.h"
 #include "model/WritePlan.h"
+#include "widgets/WindowLanguage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -85,6 +86,8 @@ signals:
     void labelsRequested();
     void historyRequested();
     void recordSettingsRequested();
+    // A language chosen on "Erweitert" (the one in use included).
+    void languageChosen(WindowLanguage::Language language);
     // The antenna alignment view opened or closed: the window reads the status faster
     // while it is open.
     void alignmentViewShown(bool open);

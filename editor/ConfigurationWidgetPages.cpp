@@ -5,6 +5,7 @@
 #include "model/ConfigurationKeys.h"
 #include "widgets/IPv4AddressValidator.h"
 #include "widgets/SignalChartWidget.h"
+#include "widgets/WindowLanguage.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -257,6 +258,16 @@ QWidget* ConfigurationWidget::createAdvancedPage()
     addRow(form, tr("Aufzeichnung:"), recordRow);
     connect(historyButton, &QPushButton::clicked, this, &ConfigurationWidget::historyRequested);
     connect(recordButton, &QPushButton::clicked, this, &ConfigurationWidget::recordSettingsRequested);
+    form->addItem(gap(10));
+
+    // Each language under its own name: whoever cannot read the window finds theirs.
+    auto* languageChoice = named(new QComboBox(page), "languageChoice");
+    for (const WindowLanguage::Language language : WindowLanguage::all())
+        languageChoice->addItem(WindowLanguage::ownName(language), WindowLanguage::code(language));
+    languageChoice->setCurrentIndex(int(WindowLanguage::all().indexOf(WindowLanguage::inUse())));
+    addRow(form, tr("Sprache:"), languageChoice);
+    connect(languageChoice, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { emit languageChosen(WindowLanguage::all().value(index)); });
 
     form->addItem(pageEdge());
     return page;

@@ -99,3 +99,33 @@ QString CsvTable::record(const QStringList& values, QChar separator)
         fields << field(value, separator);
     return fields.join(separator) + QLatin1String("\r\n");
 }
+
+namespace {
+
+// A spreadsheet's "General" format shows at most 11 digits and turns a longer number
+// into 1.23457E+11; saving the sheet writes it that way.
+constexpr int longestSafeNumber = 11;
+
+bool losesDigitsAsNumber(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return text.size() > longestSafeNumber || (text.size() > 1 && text.front() == QLatin1Char('0'));
+}
+
+} // namespace
+
+QString CsvTable::guarded(const QString& text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r'");
+    if (text.isEmpty() || !(formulaStarts.contains(text.front()) || losesDigitsAsNumber(text)))
+        return text;
+    return QLatin1Char('\'') + text;
+}
+
+QString CsvTable::unguarded(const QString& cell)
+{
+    return cell.startsWith(QLatin1Char('\'')) ? cell.mid(1) : cell;
+}

@@ -33,4 +33,19 @@ public:
     // leading or trailing white space.
     static QString field(const QString& value, QChar separator = QLatin1Char(','));
     static QString record(const QStringList& values, QChar separator = QLatin1Char(','));
+
+    // A cell whose text comes from outside the program (a router, a file), so that a
+    // spreadsheet opening the file shows that text and does nothing else with it. Text
+    // that begins with '=', '+', '-' or '@' would be a formula to it, and a leading tab
+    // or carriage return is dropped by some before they look for one; a run of more
+    // than 11 digits turns into a number shown with fewer digits (and saved that way),
+    // one with a leading zero loses the zero. Such text is written after an apostrophe,
+    // which marks text to a spreadsheet. So is text that begins with an apostrophe
+    // itself, so that unguarded() takes off exactly the one that was added.
+    static QString guarded(const QString& text);
+    // The text guarded() was given.
+    static QString unguarded(const QString& cell);
+
+    // What spreadsheets on Windows need at the start of a file to read it as UTF-8.
+    static constexpr char byteOrderMark[] = "\xEF\xBB\xBF";
 };

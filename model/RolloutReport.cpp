@@ -79,10 +79,11 @@ QString RolloutReport::sentence(const Refusal& refusal)
     return {};
 }
 
-bool RolloutReport::open(const QString& fileName, Refusal& refusal)
+bool RolloutReport::open(const QString& fileName, Refusal& refusal, const NewFile& newFile)
 {
     using Problem = Refusal::Problem;
     fileName_ = fileName;
+    separator_ = newFile.separator;
     done_.clear();
     doneOrder_.clear();
     rowsRead_ = 0;
@@ -92,9 +93,9 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
         refusal.problem = Problem::SymbolicLink;
         return false;
     }
-    const QString header = CsvTable::record(columns());
     if (!info.exists()) {
-        contents_ = header.toUtf8();
+        contents_ = newFile.byteOrderMark ? QByteArray(CsvTable::byteOrderMark) : QByteArray();
+        contents_ += CsvTable::record(columns(), separator_).toUtf8();
         return true;
     }
     InputFile::Refusal reading;
@@ -104,8 +105,14 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
         refusal.detail = InputFile::text(reading);
         return false;
     }
+    QByteArray utf8 = *bytes;
+    if (utf8.startsWith(CsvTable::byteOrderMark))
+        utf8.remove(0, int(qstrlen(CsvTable::byteOrderMark)));
+    const QString text = QString::fromUtf8(utf8);
+    // The header names no column with a comma or a semicolon in it, so its line tells.
+    separator_ = CsvTable::separatorOf(text);
     CsvTable::Problem problem;
-    const auto records = CsvTable::parse(QString::fromUtf8(*bytes), QLatin1Char(','), problem);
+    const auto records = CsvTable::parse(text, separator_, problem);
     if (!records || records->empty() || records->front() != columns()) {
         refusal.problem = Problem::NotAReport;
         return false;
@@ -119,7 +126,7 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
         ++rowsRead_;
         const QString result = record[resultColumn];
         // a later failure counts
-        markDone(record[serialColumn],
+        markDone(CsvTable::unguarded(record[serialColumn]),
                  result == resultName(Result::Configured) || result == resultName(Result::Unchanged));
     }
     contents_ = *bytes;
@@ -128,31 +135,45 @@ bool RolloutReport::open(const QString& fileName, Refusal& refusal)
     return true;
 }
 
+bool RolloutReport::open(const QString& fileName, Refusal& refusal)
+{
+    return open(fileName, refusal, NewFile());
+}
+
 bool RolloutReport::isDone(const QString& serialNumber) const
 {
     // The report holds the serial number as it was shown.
     return done_.contains(OutsideText::visible(serialNumber));
 }
 
-QString RolloutReport::line(const Row& row)
+QString RolloutReport::line(const Row& row, QChar separator)
 {
-    // Whatever the router said of itself is shown as text, never as control characters.
-    return CsvTable::record({
-        row.time.toUTC().toString(Qt::ISODate),
-        OutsideText::visible(row.serialNumber),
-        OutsideText::visible(row.model),
-        OutsideText::visible(row.firmwareRevision),
-        resultName(row.result),
-        row.reason,
-        row.keysWritten.join(QLatin1Char(' ')),
-        OutsideText::visible(row.rssi),
-        row.configurationSha256,
-    });
+    // Whatever the router said of itself is shown as text, never as control characters,
+    // and never taken for a formula. The reason may quote a file's value, the keys
+    // written come from the profile and the units table.
+    const auto outside = [](const QString& text) { return CsvTable::guarded(OutsideText::visible(text)); };
+    // The signal level is a number the program read and checked; anything else in its
+    // place is the router's text.
+    bool isNumber = false;
+    row.rssi.toInt(&isNumber);
+    return CsvTable::record(
+        {
+            row.time.toUTC().toString(Qt::ISODate),
+            outside(row.serialNumber),
+            outside(row.model),
+            outside(row.firmwareRevision),
+            resultName(row.result),
+            CsvTable::guarded(row.reason),
+            CsvTable::guarded(row.keysWritten.join(QLatin1Char(' '))),
+            isNumber ? row.rssi : outside(row.rssi),
+            row.configurationSha256,
+        },
+        separator);
 }
 
 bool RolloutReport::append(const Row& row, Refusal& refusal)
 {
-    const QByteArray line = RolloutReport::line(row).toUtf8();
+    const QByteArray line = RolloutReport::line(row, separator_).toUtf8();
     OutputFile::Refusal writing;
     if (!OutputFile::write(fileName_, contents_ + line, false, writing)) {
         refusal = {writing.problem == OutputFile::Problem::SymbolicLink ? Refusal::Problem::SymbolicLink

@@ -14,6 +14,10 @@
 // is replaced whole after each row (OutputFile), so a crash leaves the rows so far and
 // never half a row, and it is never written through a symbolic link.
 //
+// What a router or a file said goes in as text a spreadsheet shows as it is, never as a
+// formula or a number (CsvTable::guarded()); the program's own numbers (rssi) stay
+// numbers. A report keeps the separator it was begun with.
+//
 // What goes in never holds a secret: the names of the keys written, not their values,
 // and a digest of the configuration read back with the secrets left out.
 class RolloutReport
@@ -52,8 +56,21 @@ public:
     static const QStringList& columns();
     static QString resultName(Result result);
 
+    // How a new report is written; one that exists keeps its own separator and byte
+    // order mark.
+    struct NewFile
+    {
+        // ';' for German spreadsheets, which is what a units table written by one has.
+        QChar separator = QLatin1Char(',');
+        // For spreadsheets on Windows, which take a file without one for their own
+        // code page.
+        bool byteOrderMark = false;
+    };
+
     // Reads the report when it exists (it must be one of these), or readies a new one.
+    bool open(const QString& fileName, Refusal& refusal, const NewFile& newFile);
     bool open(const QString& fileName, Refusal& refusal);
+    QChar separator() const { return separator_; }
     // Whether an earlier row names the router as configured or unchanged.
     bool isDone(const QString& serialNumber) const;
     // The routers done, as the report shows their serial numbers, in the order of the
@@ -64,8 +81,9 @@ public:
     // Adds the row and writes the file.
     bool append(const Row& row, Refusal& refusal);
     // The row as the file holds it: a CSV record ending in CRLF, what the router said of
-    // itself made visible (OutsideText). The header is CsvTable::record(columns()).
-    static QString line(const Row& row);
+    // itself made visible (OutsideText) and guarded. The header is
+    // CsvTable::record(columns(), separator).
+    static QString line(const Row& row, QChar separator = QLatin1Char(','));
 
     // SHA-256 (hex) of a configuration as the router sent it, the secrets left out: its
     // pairs in ascending key order, each "key=value" and a line feed, in UTF-8. kesp-cli
@@ -76,6 +94,7 @@ private:
     void markDone(const QString& shownSerial, bool done);
 
     QString fileName_;
+    QChar separator_ = QLatin1Char(',');
     QByteArray contents_;
     QSet<QString> done_;
     QStringList doneOrder_;

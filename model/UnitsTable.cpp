@@ -53,6 +53,7 @@ std::optional<UnitsTable> UnitsTable::fromCsv(const QByteArray& bytes, const Con
         return refuse(refusal, Problem::NoSerialColumn, 1);
 
     UnitsTable table;
+    table.separator_ = separator;
     const QStringList& header = records->front();
     for (int column = 1; column < header.size(); ++column) {
         const QString key = header[column].trimmed();

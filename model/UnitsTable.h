@@ -67,6 +67,8 @@ public:
     const QStringList& keys() const { return keys_; }
     // The routers in the order of their rows.
     const QStringList& serialNumbers() const { return serials_; }
+    // What the table's cells are separated by; a roll-out's new report takes it over.
+    QChar separator() const { return separator_; }
 
     // In English for the command-line tool (text()) and in German for the window
     // (sentence()); the table's own text shown escaped.
@@ -76,5 +78,6 @@ public:
 private:
     QStringList keys_;
     QStringList serials_;
+    QChar separator_ = QLatin1Char(',');
     QHash<QString, ConfigurationMap> rows_;
 };

@@ -7,9 +7,11 @@
 void initKespResources()
 {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(translations);
 }
 
 void cleanupKespResources()
 {
+    Q_CLEANUP_RESOURCE(translations);
     Q_CLEANUP_RESOURCE(resources);
 }

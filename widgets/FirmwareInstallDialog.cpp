@@ -4,6 +4,7 @@
 #include "KespColors.h"
 #include "QtCompat.h"
 #include "WidgetsLog.h"
+#include "WindowLanguage.h"
 
 #include <QFile>
 #include <QPainter>
@@ -17,7 +18,6 @@ namespace {
 constexpr int installDialogWidth = 750;
 constexpr int installDialogHeight = 290;
 constexpr int tickInterval = 1000;
-const QString imagePath = QStringLiteral(":Images/Update-Reboot.png");
 // The picture leaves this band plain for the bar.
 const QRect barRect(225, 190, 300, 8);
 constexpr qreal barRadius = 4;
@@ -33,6 +33,7 @@ FirmwareInstallDialog::FirmwareInstallDialog(int totalSeconds, QWidget* parent)
     if (parent)
         move(hangingDialogPosition(*parent, installDialogWidth));
 
+    const QString imagePath = WindowLanguage::pictures() + QLatin1String("Update-Reboot.png");
     if (!QFile::exists(imagePath))
         qCWarning(lcWidgets) << "installation picture missing:" << imagePath;
     image.addFile(imagePath, QSize(), QIcon::Normal, QIcon::Off);

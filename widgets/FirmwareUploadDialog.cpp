@@ -3,6 +3,7 @@
 #include "AnimatedIconWidget.h"
 #include "DialogPlacement.h"
 #include "KespColors.h"
+#include "WindowLanguage.h"
 
 #include <QLabel>
 #include <QShowEvent>
@@ -28,8 +29,9 @@ FirmwareUploadDialog::FirmwareUploadDialog(QWidget* parent)
         move(hangingDialogPosition(*parent, uploadDialogWidth));
 
     // The whole message is in the pictures, so the animation is all there is.
-    auto* animation = new AnimatedIconWidget(QStringLiteral(":Images/Update-Upload"), frameInterval, this,
-                                             QStringLiteral("png"));
+    auto* animation =
+        new AnimatedIconWidget(WindowLanguage::pictures() + QLatin1String("Update-Upload"), frameInterval, this,
+                               QStringLiteral("png"));
     animation->setObjectName(QStringLiteral("uploadAnimation"));
     animation->setGeometry(0, 0, uploadDialogWidth, uploadDialogHeight);
 

@@ -81,7 +81,7 @@ void drawUpload(QPainter& p, int frame, int frameCount)
     p.setPen(Style::textOnNavy);
     p.setFont(Style::font(14, true));
     Canvas::text(p, QRectF(16, 14, 368, 26), Qt::AlignCenter,
-                 QStringLiteral("Die Firmware wird auf das Gerät geladen …"));
+                 words("Die Firmware wird auf das Gerät geladen …", "Uploading the firmware to the router …"));
 
     drawSmallNotebook(p, QRectF(36, 62, 60, 40));
     drawSmallDevice(p, QRectF(300, 70, 70, 40));
@@ -116,7 +116,7 @@ void drawUpload(QPainter& p, int frame, int frameCount)
     p.setPen(Style::textOnNavySoft);
     p.setFont(Style::font(12));
     Canvas::text(p, QRectF(16, 118, 368, 20), Qt::AlignCenter,
-                 QStringLiteral("Bitte warten und das Gerät nicht trennen."));
+                 words("Bitte warten und das Gerät nicht trennen.", "Please wait and do not disconnect the router."));
 }
 
 void drawReboot(QPainter& p)
@@ -170,16 +170,17 @@ void drawReboot(QPainter& p)
     p.setPen(Style::textOnNavy);
     p.setFont(Style::font(22, true));
     Canvas::text(p, QRectF(left, 30, width, 32), Qt::AlignLeft | Qt::AlignVCenter,
-                 QStringLiteral("Die Firmware wurde übertragen."));
+                 words("Die Firmware wurde übertragen.", "The firmware has been uploaded."));
     p.setPen(Style::textOnNavySoft);
     p.setFont(Style::font(16));
     Canvas::text(p, QRectF(left, 72, width, 48), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                 QStringLiteral("Das Gerät installiert sie jetzt und startet anschließend neu."));
+                 words("Das Gerät installiert sie jetzt und startet anschließend neu.",
+                       "The router is installing it now and restarts afterwards."));
     p.setPen(Style::accent);
     p.setFont(Style::font(13, true));
     const QRectF status(left, 152, 300, 20);
     Q_ASSERT(!status.intersects(progressKeepOut));
-    Canvas::text(p, status, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Installation und Neustart …"));
+    Canvas::text(p, status, Qt::AlignLeft | Qt::AlignVCenter, words("Installation und Neustart …", "Installing and restarting …"));
 
     // Warning strip along the bottom.
     const QRectF strip(1, 226, 748, 63);
@@ -189,11 +190,12 @@ void drawReboot(QPainter& p)
     p.setPen(Style::warning);
     p.setFont(Style::font(15, true));
     Canvas::text(p, QRectF(96, 236, 624, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                 QStringLiteral("Bitte nicht ausschalten!"));
+                 words("Bitte nicht ausschalten!", "Do not switch off!"));
     p.setPen(Style::textOnNavy);
     p.setFont(Style::font(14));
     Canvas::text(p, QRectF(96, 258, 624, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                 QStringLiteral("Trennen Sie das Gerät währenddessen nicht von der Stromversorgung."));
+                 words("Trennen Sie das Gerät währenddessen nicht von der Stromversorgung.",
+                       "Keep the router connected to its power supply meanwhile."));
 }
 
 } // namespace Pictures

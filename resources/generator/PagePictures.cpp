@@ -24,7 +24,7 @@ void drawBandTitle(QPainter& p)
     p.setPen(Style::textOnNavy);
     p.setFont(Style::font(20, true));
     Canvas::text(p, QRectF(184, 0, 592, bandHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                 QStringLiteral("KESP Rovured M Konfigurationstool"));
+                 words("KESP Rovured M Konfigurationstool", "KESP Rovured M Configurator"));
 }
 
 // The page pictures are transparent around the card, so the background's
@@ -114,7 +114,7 @@ void drawBusyPage(QPainter& p, int frame, int frameCount, const QString& title, 
 void drawInstructions(QPainter& p)
 {
     drawBandTitle(p);
-    drawCard(p, QStringLiteral("So verbinden Sie Ihr KESP Rovured M"));
+    drawCard(p, words("So verbinden Sie Ihr KESP Rovured M", "Connecting your KESP Rovured M"));
     Scene::DeviceMarks marks;
     marks.port2 = true;
     marks.button = true;
@@ -127,28 +127,31 @@ void drawInstructions(QPainter& p)
 
     drawRule(p);
     // No-break spaces keep the product name on one line.
-    drawStep(p, textTop, 1, QStringLiteral("PC anschließen"),
-             QStringLiteral("Verbinden Sie den PC mit einem Netzwerkkabel mit Port\u00A02 des KESP\u00A0Rovured\u00A0M."));
-    drawStep(p, textTop + 82, 2, QStringLiteral("Konfigurationstaste drücken"),
-             QStringLiteral("Drücken Sie kurz die Konfigurationstaste am Gerät. Der Assistent findet "
-                            "das Gerät dann von selbst."));
+    drawStep(p, textTop, 1, words("PC anschließen", "Connect the PC"),
+             words("Verbinden Sie den PC mit einem Netzwerkkabel mit Port\u00A02 des KESP\u00A0Rovured\u00A0M.",
+                   "Connect the PC to port\u00A02 of the KESP\u00A0Rovured\u00A0M with a network cable."));
+    drawStep(p, textTop + 82, 2, words("Konfigurationstaste drücken", "Press the configuration button"),
+             words("Drücken Sie kurz die Konfigurationstaste am Gerät. Der Assistent findet das Gerät dann von selbst.",
+                   "Press the configuration button on the router briefly. The assistant then finds the router by "
+                   "itself."));
 }
 
 void drawConnecting(QPainter& p, int frame, int frameCount)
 {
-    drawBusyPage(p, frame, frameCount, QStringLiteral("Gerät gefunden"),
-                 QStringLiteral("Sichere Verbindung wird hergestellt …"),
-                 QStringLiteral("Der Assistent verbindet sich verschlüsselt mit dem KESP\u00A0Rovured\u00A0M.\n"
-                                "Bitte warten Sie einen Moment."),
+    drawBusyPage(p, frame, frameCount, words("Gerät gefunden", "Router found"),
+                 words("Sichere Verbindung wird hergestellt …", "Setting up a secure connection …"),
+                 words("Der Assistent verbindet sich verschlüsselt mit dem KESP\u00A0Rovured\u00A0M.\nBitte warten Sie einen Moment.",
+                       "The assistant connects to the KESP\u00A0Rovured\u00A0M over an encrypted link.\nPlease wait a "
+                       "moment."),
                  true);
 }
 
 void drawApplying(QPainter& p, int frame, int frameCount)
 {
-    drawBusyPage(p, frame, frameCount, QStringLiteral("Einstellungen übernehmen"),
-                 QStringLiteral("Die Änderungen werden übernommen …"),
-                 QStringLiteral("Das KESP\u00A0Rovured\u00A0M speichert die neuen Einstellungen.\n"
-                                "Bitte warten Sie einen Moment."),
+    drawBusyPage(p, frame, frameCount, words("Einstellungen übernehmen", "Applying settings"),
+                 words("Die Änderungen werden übernommen …", "Writing the changes …"),
+                 words("Das KESP\u00A0Rovured\u00A0M speichert die neuen Einstellungen.\nBitte warten Sie einen Moment.",
+                       "The KESP\u00A0Rovured\u00A0M stores the new settings.\nPlease wait a moment."),
                  false);
 }
 

@@ -109,24 +109,31 @@ void writeIcons(Writer& out)
     }
 }
 
+// The pictures with words, once in each language: German where the program has always
+// had them, English below Images/en/.
 void writeImages(Writer& out)
 {
     const QSize page(800, 600);
     out.picture("Images/Background", page, true, Pictures::drawBackground);
-    out.picture("Images/Instructions-000", page, false, Pictures::drawInstructions);
-    const int busyFrames = 3;
-    for (int f = 0; f < busyFrames; ++f) {
-        const QString n = QStringLiteral("%1").arg(f, 3, 10, QLatin1Char('0'));
-        out.picture("Images/Connecting-" + n, page, false,
-                    [&](QPainter& p) { Pictures::drawConnecting(p, f, busyFrames); });
-        out.picture("Images/Applying-" + n, page, false,
-                    [&](QPainter& p) { Pictures::drawApplying(p, f, busyFrames); });
+    for (const auto language : {Pictures::Language::German, Pictures::Language::English}) {
+        Pictures::setLanguage(language);
+        const QString folder = language == Pictures::Language::German ? QStringLiteral("Images/")
+                                                                      : QStringLiteral("Images/en/");
+        out.picture(folder + "Instructions-000", page, false, Pictures::drawInstructions);
+        const int busyFrames = 3;
+        for (int f = 0; f < busyFrames; ++f) {
+            const QString n = QStringLiteral("%1").arg(f, 3, 10, QLatin1Char('0'));
+            out.picture(folder + "Connecting-" + n, page, false,
+                        [&](QPainter& p) { Pictures::drawConnecting(p, f, busyFrames); });
+            out.picture(folder + "Applying-" + n, page, false,
+                        [&](QPainter& p) { Pictures::drawApplying(p, f, busyFrames); });
+        }
+        const int uploadFrames = 6;
+        for (int f = 0; f < uploadFrames; ++f)
+            out.picture(folder + QStringLiteral("Update-Upload-%1").arg(f, 3, 10, QLatin1Char('0')), QSize(400, 150),
+                        true, [&](QPainter& p) { Pictures::drawUpload(p, f, uploadFrames); });
+        out.picture(folder + "Update-Reboot", QSize(750, 290), true, Pictures::drawReboot);
     }
-    const int uploadFrames = 6;
-    for (int f = 0; f < uploadFrames; ++f)
-        out.picture(QStringLiteral("Images/Update-Upload-%1").arg(f, 3, 10, QLatin1Char('0')), QSize(400, 150), true,
-                    [&](QPainter& p) { Pictures::drawUpload(p, f, uploadFrames); });
-    out.picture("Images/Update-Reboot", QSize(750, 290), true, Pictures::drawReboot);
 }
 
 void writeProgramIcons(Writer& out)

@@ -188,7 +188,7 @@ void AdmissionTest::refusedDeviceEndsTheProgram()
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    if (!ApplicationSetup::installQtTranslations(application))
+    if (!ApplicationSetup::installTranslations(application, WindowLanguage::Language::German))
         std::fprintf(stderr, "Qt's German translations are missing (Debian: qt6-translations-l10n)\n");
     initKespResources();
     if (argc == 4 && qstrcmp(argv[1], "--admission-child") == 0)

@@ -1,6 +1,8 @@
-// Qt's own German texts: loaded from the system's Qt translations at start, and a
-// machine without them still runs the program, with Qt's English texts.
+// Qt's own texts in the window's language: German loaded from the system's Qt
+// translations at start (a machine without them still runs the program, with Qt's
+// English texts), English in place of German when that is chosen.
 #include <app/ApplicationSetup.h>
+#include <resources/KespResources.h>
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -19,6 +21,7 @@ private slots:
     void standardButtonsReadGerman_data();
     void standardButtonsReadGerman();
     void fileDialogReadsGerman();
+    void englishReplacesGerman();
 
 private:
     static QString buttonText(QDialogButtonBox::StandardButton which);
@@ -27,8 +30,7 @@ private:
 
 bool ApplicationSetupTest::installGerman()
 {
-    static const bool installed = ApplicationSetup::installQtTranslations(*qApp);
-    return installed;
+    return ApplicationSetup::installTranslations(*qApp, WindowLanguage::Language::German);
 }
 
 QString ApplicationSetupTest::buttonText(QDialogButtonBox::StandardButton which)
@@ -42,7 +44,7 @@ void ApplicationSetupTest::missingTranslationsLeaveQtsEnglishTexts()
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression("qtbase_de\\.qm.* not in .*English"));
-    QVERIFY(!ApplicationSetup::installQtTranslations(*qApp, empty.path()));
+    QVERIFY(!ApplicationSetup::installTranslations(*qApp, WindowLanguage::Language::German, empty.path()));
     QCOMPARE(buttonText(QDialogButtonBox::Cancel), QString("Cancel"));
 }
 
@@ -82,6 +84,29 @@ void ApplicationSetupTest::fileDialogReadsGerman()
     auto* fileNameLabel = dialog.findChild<QLabel*>("fileNameLabel");
     QVERIFY(fileNameLabel);
     QVERIFY2(fileNameLabel->text().remove(QLatin1Char('&')).startsWith("Dateiname"), qPrintable(fileNameLabel->text()));
+}
+
+// Chosen after German: Qt's buttons and file dialog and the program's own texts are
+// English, nothing German is left installed.
+void ApplicationSetupTest::englishReplacesGerman()
+{
+    initKespResources();
+    QVERIFY(installGerman());
+    QCOMPARE(buttonText(QDialogButtonBox::Cancel), QString("Abbrechen"));
+    QVERIFY(ApplicationSetup::installTranslations(*qApp, WindowLanguage::Language::English));
+    QCOMPARE(WindowLanguage::inUse(), WindowLanguage::Language::English);
+    QCOMPARE(buttonText(QDialogButtonBox::Cancel), QString("Cancel"));
+    QCOMPARE(buttonText(QDialogButtonBox::Yes), QString("Yes"));
+    QCOMPARE(QCoreApplication::translate("ConfigurationWidget", "Erweitert"), QString("Advanced"));
+    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* fileNameLabel = dialog.findChild<QLabel*>("fileNameLabel");
+    QVERIFY(fileNameLabel);
+    QVERIFY2(fileNameLabel->text().remove(QLatin1Char('&')).startsWith("File name"), qPrintable(fileNameLabel->text()));
+
+    QVERIFY(installGerman());
+    QCOMPARE(WindowLanguage::inUse(), WindowLanguage::Language::German);
+    QCOMPARE(QCoreApplication::translate("ConfigurationWidget", "Erweitert"), QString("Erweitert"));
 }
 
 QTEST_MAIN(ApplicationSetupTest)

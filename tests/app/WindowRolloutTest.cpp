@@ -116,10 +116,12 @@ void WindowRolloutTest::takesRouterAfterRouterWithAutomaticApply()
     QCOMPARE(panelText(window, "rolloutCounts"), QString("2 konfiguriert"));
     const QStringList rows = reportRows(report);
     QCOMPARE(rows.size(), 2);
-    QVERIFY2(rows[0].contains(",RO0001,KESP-Rovured-M,2.0.0,configured,,dhcp.lan.limit wireless.radio0.disabled "
-                              "wireless.radio0_ap.key wireless.radio0_ap.ssid,"),
+    // The units table is separated by semicolons, as a German spreadsheet saves it: so is
+    // the new report.
+    QVERIFY2(rows[0].contains(";RO0001;KESP-Rovured-M;2.0.0;configured;;dhcp.lan.limit wireless.radio0.disabled "
+                              "wireless.radio0_ap.key wireless.radio0_ap.ssid;"),
              qPrintable(rows[0]));
-    QVERIFY(rows[1].contains(",RO0002,"));
+    QVERIFY(rows[1].contains(";RO0002;"));
     QVERIFY(!rows.join("\n").contains("geheim"));
     QVERIFY(boxes.titles.isEmpty());
 

@@ -17,6 +17,10 @@ private slots:
     void writtenFieldsReadBack();
     void reportKnowsWhatIsDone();
     void reportListsDoneRoutersInTheOrderOfTheirLatestRows();
+    void routerTextIsNeverAFormulaAndReadsBack_data();
+    void routerTextIsNeverAFormulaAndReadsBack();
+    void reportKeepsItsSeparatorAndByteOrderMark_data();
+    void reportKeepsItsSeparatorAndByteOrderMark();
     void unitsRowOverridesTheProfileInTableOrder();
     void digestLeavesTheSecretsOut();
 };
@@ -114,6 +118,109 @@ void RolloutFilesTest::reportListsDoneRoutersInTheOrderOfTheirLatestRows()
     QCOMPARE(resumed.doneInOrder(), QStringList({"RO3", "RO1", "RO2"}));
 }
 
+void RolloutFilesTest::routerTextIsNeverAFormulaAndReadsBack_data()
+{
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("HYPERLINK") << "=HYPERLINK(\"http://example.com/x\",\"Details\")"
+                               << "'=HYPERLINK(\"http://example.com/x\",\"Details\")";
+    QTest::newRow("plus") << "+1" << "'+1";
+    QTest::newRow("minus") << "-2" << "'-2";
+    QTest::newRow("at") << "@SUM(A1:A9)" << "'@SUM(A1:A9)";
+    QTest::newRow("20 digits") << "12345678901234567890" << "'12345678901234567890";
+    QTest::newRow("leading zero") << "0012345" << "'0012345";
+    QTest::newRow("apostrophe") << "'=1" << "''=1";
+    QTest::newRow("11 digits stay a number") << "12345678901" << "12345678901";
+    QTest::newRow("plain") << "RO0001" << "RO0001";
+    QTest::newRow("formula later in the text") << "RO=1" << "RO=1";
+}
+
+void RolloutFilesTest::routerTextIsNeverAFormulaAndReadsBack()
+{
+    QFETCH(QString, said);
+    QFETCH(QString, cell);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("report.csv");
+    RolloutReport::Refusal why;
+    {
+        RolloutReport report;
+        QVERIFY(report.open(fileName, why));
+        // The router says it in every field it fills; the reason quotes it, as a refusal
+        // does, and begins with what a tab a cell starts with would be.
+        QVERIFY(report.append({QDateTime::currentDateTimeUtc(), said, said, said, RolloutReport::Result::Configured,
+                               "\t" + said, {said}, "-67", {}},
+                              why));
+    }
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    CsvTable::Problem problem;
+    const auto records = CsvTable::parse(QString::fromUtf8(file.readAll()), QLatin1Char(','), problem);
+    QVERIFY(records);
+    QCOMPARE(int(records->size()), 2);
+    const QStringList& row = records->at(1);
+    for (const char* column : {"serialNumber", "model", "firmwareRevision", "keysWritten"})
+        QCOMPARE(row.value(int(RolloutReport::columns().indexOf(column))), cell);
+    QCOMPARE(row.value(int(RolloutReport::columns().indexOf("reason"))), "'\t" + said);
+    // The program's own number stays one.
+    QCOMPARE(row.value(int(RolloutReport::columns().indexOf("rssi"))), QString("-67"));
+
+    RolloutReport resumed;
+    QVERIFY(resumed.open(fileName, why));
+    QVERIFY(resumed.isDone(said));
+    QCOMPARE(resumed.doneInOrder(), QStringList{said});
+}
+
+void RolloutFilesTest::reportKeepsItsSeparatorAndByteOrderMark_data()
+{
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::newRow("comma") << QChar(',') << false;
+    QTest::newRow("semicolon, as a German units table has it") << QChar(';') << false;
+    QTest::newRow("semicolon and a byte order mark") << QChar(';') << true;
+    QTest::newRow("comma and a byte order mark") << QChar(',') << true;
+}
+
+void RolloutFilesTest::reportKeepsItsSeparatorAndByteOrderMark()
+{
+    QFETCH(QChar, separator);
+    QFETCH(bool, byteOrderMark);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath("report.csv");
+    using Result = RolloutReport::Result;
+    const QDateTime time = QDateTime::currentDateTimeUtc();
+    RolloutReport::Refusal why;
+    {
+        RolloutReport report;
+        QVERIFY(report.open(fileName, why, {separator, byteOrderMark}));
+        QVERIFY(report.append({time, "-2", "M", "2.0.0", Result::Configured, "a, b; c", {}, {}, {}}, why));
+    }
+    // Continued with whatever a new one would take: the file keeps its own.
+    const QChar other = separator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+    RolloutReport resumed;
+    QVERIFY2(resumed.open(fileName, why, {other, !byteOrderMark}), qPrintable(RolloutReport::text(why)));
+    QCOMPARE(resumed.separator(), separator);
+    QCOMPARE(resumed.doneInOrder(), QStringList{"-2"});
+    QVERIFY(resumed.append({time, "RO2", "M", "2.0.0", Result::Configured, {}, {}, {}, {}}, why));
+
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.startsWith(CsvTable::byteOrderMark), byteOrderMark);
+    if (byteOrderMark)
+        bytes.remove(0, 3);
+    QVERIFY(!bytes.contains(CsvTable::byteOrderMark));
+    const QString text = QString::fromUtf8(bytes);
+    QVERIFY(text.startsWith(RolloutReport::columns().join(separator) + "\r\n"));
+    CsvTable::Problem problem;
+    const auto records = CsvTable::parse(text, separator, problem);
+    QVERIFY(records);
+    QCOMPARE(int(records->size()), 3);
+    for (const QStringList& record : *records)
+        QCOMPARE(record.size(), RolloutReport::columns().size());
+    QCOMPARE(records->at(1).value(5), QString("a, b; c"));
+}
+
 void RolloutFilesTest::unitsRowOverridesTheProfileInTableOrder()
 {
     const ConfigurationMap profile{{"network.mobile.apn", "firma.example"}, {"wireless.radio0_ap.ssid", "Firma"}};
@@ -123,6 +230,7 @@ void RolloutFilesTest::unitsRowOverridesTheProfileInTableOrder()
                                            profile, refusal);
     QVERIFY2(units, qPrintable(UnitsTable::text(refusal)));
     QCOMPARE(units->serialNumbers(), QStringList({"RO9", "RO1"}));
+    QCOMPARE(units->separator(), QChar(';'));
     // An empty cell keeps the profile's value; a router without a row gets the profile.
     QCOMPARE(units->valuesFor(profile, "RO9"),
              ConfigurationMap({{"network.mobile.apn", "firma.example"}, {"wireless.radio0_ap.ssid", "Firma"},

@@ -80,25 +80,30 @@ void ResourcesTest::pictureHasItsSizeAndGround_data()
             << base + "-Selected.png" << QSize(32, 32) << Ground::Transparent;
     }
     QTest::newRow("Background") << ":Images/Background.png" << QSize(800, 600) << Ground::Opaque;
-    QTest::newRow("Update-Reboot") << ":Images/Update-Reboot.png" << QSize(750, 290) << Ground::Opaque;
-    // Frame paths built the way the animation builds them.
-    const struct
-    {
-        const char* base;
-        int frames;
-        QSize size;
-        Ground ground;
-    } sequences[] = {
-        {":Images/Instructions", 1, {800, 600}, Ground::Transparent},
-        {":Images/Connecting", 3, {800, 600}, Ground::Transparent},
-        {":Images/Applying", 3, {800, 600}, Ground::Transparent},
-        {":Images/Update-Upload", 6, {400, 150}, Ground::Opaque},
-    };
-    for (const auto& s : sequences)
-        for (int n = 0; n < s.frames; ++n) {
-            const QString path = QStringLiteral("%1-%2.%3").arg(s.base).arg(n, 3, 10, QLatin1Char('0')).arg("png");
-            QTest::newRow(qPrintable(path)) << path << s.size << s.ground;
-        }
+    // The pictures with words, in German and in English.
+    for (const QString folder : {":Images/", ":Images/en/"}) {
+        QTest::newRow(qPrintable(folder + "Update-Reboot"))
+            << folder + "Update-Reboot.png" << QSize(750, 290) << Ground::Opaque;
+        // Frame paths built the way the animation builds them.
+        const struct
+        {
+            const char* base;
+            int frames;
+            QSize size;
+            Ground ground;
+        } sequences[] = {
+            {"Instructions", 1, {800, 600}, Ground::Transparent},
+            {"Connecting", 3, {800, 600}, Ground::Transparent},
+            {"Applying", 3, {800, 600}, Ground::Transparent},
+            {"Update-Upload", 6, {400, 150}, Ground::Opaque},
+        };
+        for (const auto& s : sequences)
+            for (int n = 0; n < s.frames; ++n) {
+                const QString path =
+                    QStringLiteral("%1%2-%3.%4").arg(folder, s.base).arg(n, 3, 10, QLatin1Char('0')).arg("png");
+                QTest::newRow(qPrintable(path)) << path << s.size << s.ground;
+            }
+    }
 }
 
 void ResourcesTest::pictureHasItsSizeAndGround()
@@ -192,6 +197,8 @@ void ResourcesTest::installPictureLeavesProgressBandPlain_data()
     QTest::addColumn<QRect>("band");
     QTest::newRow("plain") << ":Images/Update-Reboot.png" << QRect(225, 190, 300, 8);
     QTest::newRow("@2x") << ":Images/Update-Reboot@2x.png" << QRect(450, 380, 600, 16);
+    QTest::newRow("English") << ":Images/en/Update-Reboot.png" << QRect(225, 190, 300, 8);
+    QTest::newRow("English @2x") << ":Images/en/Update-Reboot@2x.png" << QRect(450, 380, 600, 16);
 }
 
 void ResourcesTest::installPictureLeavesProgressBandPlain()
@@ -214,6 +221,8 @@ void ResourcesTest::treeHoldsOnlyTheProgramsPictures()
     const QStringList images = QDir(QStringLiteral(":Images")).entryList(QDir::Files);
     QCOMPARE(icons.size(), 28);
     QCOMPARE(images.size(), 30);
+    // The English pictures: all but the background, which has no words.
+    QCOMPARE(QDir(QStringLiteral(":Images/en")).entryList(QDir::Files).size(), 28);
     QVERIFY(!QFileInfo::exists(QStringLiteral(":Images/Instructions-001.png")));
 }
 

@@ -48,7 +48,11 @@ std::optional<Rollout> readFiles(const QCommandLineParser& parser)
     }
     RolloutReport report;
     RolloutReport::Refusal reportRefusal;
-    if (!report.open(parser.value("report"), reportRefusal)) {
+    RolloutReport::NewFile newReport;
+    if (units)
+        newReport.separator = units->separator();
+    newReport.byteOrderMark = parser.isSet("excel");
+    if (!report.open(parser.value("report"), reportRefusal, newReport)) {
         Say::problem(RolloutReport::text(reportRefusal) + "; nothing was changed");
         return std::nullopt;
     }
@@ -64,7 +68,9 @@ int RolloutCommand::run(const QStringList& arguments)
         {"report", "Record each router in this CSV file (created when new; a report of an "
                    "earlier roll-out is continued and its done routers skipped).", "CSV"},
         {"units", "Each router's own values: CSV with serialNumber and then configuration "
-                  "keys; routers not in it are not configured.", "CSV"},
+                  "keys; routers not in it are not configured. A new report takes its separator.", "CSV"},
+        {"excel", "Begin a new report with a UTF-8 byte order mark, without which Excel reads it in "
+                  "its own code page (a report that exists is continued as it is)."},
         {"count", "End after N routers.", "N"},
         {"again", "Also configure routers the report names as configured or unchanged."},
     });

@@ -3,6 +3,7 @@
 // records it cannot read.
 #include "CliTestSupport.h"
 
+#include <model/CsvTable.h>
 #include <model/RolloutReport.h>
 #include <session/RecordLocation.h>
 #include <session/RouterRecord.h>
@@ -63,6 +64,7 @@ private slots:
     void comparesConfigurationsKeyByKey();
     void writesReportRowsAsTheReportDoes();
     void escapesWhatRoutersSaid();
+    void csvHoldsNoFormulas();
     void saysWhyItCannotRead_data();
     void saysWhyItCannotRead();
 
@@ -263,6 +265,37 @@ void KespCliHistoryTest::escapesWhatRoutersSaid()
         QVERIFY2(!run.out.isEmpty(), qPrintable(arguments.join(' ')));
         QCOMPARE(run.out.count('\n'), arguments.contains("--csv") ? 2 : 1);
     }
+}
+
+void KespCliHistoryTest::csvHoldsNoFormulas()
+{
+    const QString formulas = files_.path("formulas.sqlite");
+    {
+        RecordProblem problem;
+        auto record = RouterRecord::open(RecordLocation::file(formulas), RouterRecord::Access::Write, problem);
+        QVERIFY(record);
+        RecordEvent event = recordEvent("@SUM(A1:A9)", 0, RecordEvent::Action::Rollout,
+                                        RecordEvent::Result::Configured, "10.0.0.1");
+        event.model = "=HYPERLINK(\"http://example.com/x\",\"Details\")";
+        event.firmwareRevision = "+1";
+        QVERIFY(record->append(event));
+        RecordEvent longSerial = recordEvent("12345678901234567890", 1, RecordEvent::Action::Rollout,
+                                             RecordEvent::Result::Configured, "10.0.0.2");
+        longSerial.model = "-2";
+        longSerial.firmwareRevision = "+1";
+        QVERIFY(record->append(longSerial));
+    }
+    const Run run = runCli({"history", "--record", formulas, "--csv"});
+    QCOMPARE(run.exitCode, 0);
+    CsvTable::Problem problem;
+    const auto records = CsvTable::parse(run.out, QLatin1Char(','), problem);
+    QVERIFY(records);
+    QCOMPARE(int(records->size()), 3);
+    QCOMPARE(records->at(1).mid(1, 3),
+             QStringList({"'@SUM(A1:A9)", "'=HYPERLINK(\"http://example.com/x\",\"Details\")", "'+1"}));
+    QCOMPARE(records->at(2).mid(1, 3), QStringList({"'12345678901234567890", "'-2", "'+1"}));
+    // The signal level the program read stays a number.
+    QCOMPARE(records->at(2).at(7), QString("-71"));
 }
 
 void KespCliHistoryTest::saysWhyItCannotRead_data()

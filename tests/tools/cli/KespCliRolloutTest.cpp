@@ -95,6 +95,7 @@ private:
 
 private slots:
     void routersGetTheProfileAndTheirOwnRows();
+    void whatRoutersCallThemselvesIsTextInTheReport();
     void routerThatFailedIsTakenAgain();
     void routerThatKeepsAValueFails();
     void routerWithFirmwareTooNewIsRefused();
@@ -148,16 +149,17 @@ void KespCliRolloutTest::routersGetTheProfileAndTheirOwnRows()
     QFile reportFile(report);
     QVERIFY(reportFile.open(QIODevice::ReadOnly));
     const QByteArray written = reportFile.readAll();
-    QVERIFY(written.startsWith("time,serialNumber,model,firmwareRevision,result,reason,keysWritten,rssi,"
+    // The units table came from a German spreadsheet: the new report is separated as it was.
+    QVERIFY(written.startsWith("time;serialNumber;model;firmwareRevision;result;reason;keysWritten;rssi;"
                                "configurationSha256\r\n"));
     QVERIFY(!written.contains("geheim"));
     const QStringList rows = reportRows(report);
     QCOMPARE(rows.size(), 2);
-    QVERIFY2(rows[0].contains(",RO0001,KESP-Rovured-M,2.0.0,configured,,dhcp.lan.limit network.lan.ipaddr "
+    QVERIFY2(rows[0].contains(";RO0001;KESP-Rovured-M;2.0.0;configured;;dhcp.lan.limit network.lan.ipaddr "
                               "network.mobile.apn wireless.radio0.disabled wireless.radio0_ap.key "
-                              "wireless.radio0_ap.ssid,,"),
+                              "wireless.radio0_ap.ssid;;"),
              qPrintable(rows[0]));
-    QCOMPARE(rows[1].section(',', -1), secondDigest);
+    QCOMPARE(rows[1].section(';', -1), secondDigest);
     QCOMPARE(secondDigest.size(), 64);
 
     // Resumed with the same report: the router done is passed over, told once.
@@ -169,6 +171,47 @@ void KespCliRolloutTest::routersGetTheProfileAndTheirOwnRows()
     QCOMPARE(resumed.err.count("RO0001: done in an earlier run of this report; skipped (--again takes it)"), 1);
     QVERIFY(again.events("open").isEmpty());
     QCOMPARE(reportRows(report).size(), 2);
+}
+
+void KespCliRolloutTest::whatRoutersCallThemselvesIsTextInTheReport()
+{
+    const quint16 port = freeSharedPort();
+    QVERIFY(port);
+    const QString profile = files.write("profile.json", profileJson);
+    const QString report = files.path("formulas.csv");
+    // --yes: the routers call themselves other models than the profile's.
+    const QStringList arguments{profile, "--report", report, "--port", QString::number(port), "--yes", "--excel"};
+    const QString longSerial = "12345678901234567890";
+    {
+        auto first = std::make_unique<SimulatorProcess>(
+            router(port, longSerial, {"--model", "=HYPERLINK(\"http://example.com/x\",\"Details\")"}));
+        QVERIFY(first->start());
+        RolloutRun rollout(arguments + QStringList{"--count", "2"});
+        QVERIFY(leftBy(*first));
+        first.reset();
+        SimulatorProcess second(router(port, "-2", {"--model", "@SUM(A1:A9)", "--firmware", "+1"}));
+        QVERIFY(second.start());
+        const Run run = rollout.finish();
+        // --yes takes the firmware that is no release as well.
+        QCOMPARE(run.exitCode, 0);
+    }
+    QFile reportFile(report);
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    const QByteArray written = reportFile.readAll();
+    QVERIFY(written.startsWith("\xEF\xBB\xBFtime,serialNumber,"));
+    const QStringList rows = reportRows(report);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY2(rows[0].contains(",'" + longSerial + ",\"'=HYPERLINK(\"\"http://example.com/x\"\",\"\"Details\"\")\","
+                              "2.0.0,configured,"),
+             qPrintable(rows[0]));
+    QVERIFY2(rows[1].contains(",'-2,'@SUM(A1:A9),'+1,configured,"), qPrintable(rows[1]));
+
+    // Read back to the same serial numbers: the router with 20 digits is done.
+    SimulatorProcess again(router(port, longSerial));
+    QVERIFY(again.start());
+    const Run resumed = RolloutRun(arguments + QStringList{"--timeout", "2"}).finish();
+    QCOMPARE(resumed.err.count(longSerial + ": done in an earlier run of this report; skipped"), 1);
+    QVERIFY(again.events("open").isEmpty());
 }
 
 void KespCliRolloutTest::routerThatFailedIsTakenAgain()
