@@ -49,17 +49,6 @@ QString resultWord(RecordEvent::Result result)
     return {};
 }
 
-// What of a recorded configuration a user sets, and so can take back.
-ConfigurationMap settable(const ConfigurationMap& recorded)
-{
-    ConfigurationMap values;
-    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
-        if (ConfigurationFile::holdsKey(it.key()))
-            values.insert(it.key(), it.value());
-    }
-    return values;
-}
-
 } // namespace
 
 HistoryDialog::HistoryDialog(RouterRecord& record, const QString& serialNumber, const ConfigurationMap& present,
@@ -130,7 +119,7 @@ void HistoryDialog::showEvent(qint64 id)
     const auto event = record_.event(id);
     if (!event || !event->configuration())
         return;
-    chosen_ = settable(*event->configuration());
+    chosen_ = ConfigurationFile::userSet(*event->configuration());
     chosenEvent_ = id;
     const ConfigurationMap changes = ConfigurationPayload::changes(present_, chosen_);
     for (auto it = changes.cbegin(); it != changes.cend(); ++it) {

@@ -106,6 +106,16 @@ bool ConfigurationFile::holdsKey(const QString& key)
     return rule && rule->editable && !rule->follows;
 }
 
+ConfigurationMap ConfigurationFile::userSet(const ConfigurationMap& configuration)
+{
+    ConfigurationMap values;
+    for (auto it = configuration.cbegin(); it != configuration.cend(); ++it) {
+        if (holdsKey(it.key()))
+            values.insert(it.key(), it.value());
+    }
+    return values;
+}
+
 QString ConfigurationFile::whyNotHeld(const QString& key)
 {
     const ConfigurationRules::Rule* rule = ConfigurationRules::rule(key);

@@ -79,6 +79,9 @@ public:
 
     // Whether a file holds the key: the keys a user sets.
     static bool holdsKey(const QString& key);
+    // The pairs of a configuration whose keys a file holds: what a user sets, and so can
+    // take back from a configuration recorded earlier.
+    static ConfigurationMap userSet(const ConfigurationMap& configuration);
     // Why a file does not hold a key of the router: the key it follows, or that it is
     // only shown.
     static QString whyNotHeld(const QString& key);

@@ -13,22 +13,6 @@
 
 #include <QCommandLineParser>
 
-namespace {
-
-// What of a recorded configuration goes back to the router: what a user sets, as a
-// configuration file holds it. The record keeps no secret, so none is touched.
-ConfigurationMap restorable(const ConfigurationMap& recorded)
-{
-    ConfigurationMap values;
-    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it) {
-        if (ConfigurationFile::holdsKey(it.key()))
-            values.insert(it.key(), it.value());
-    }
-    return values;
-}
-
-} // namespace
-
 int RestoreCommand::run(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -79,7 +63,8 @@ int RestoreCommand::run(const QStringList& arguments)
         Say::problem(QString("event %1 recorded no configuration").arg(id));
         return ExitStatus::usage;
     }
-    const ConfigurationMap wanted = restorable(*event->configuration());
+    // What a user sets goes back; the record keeps no secret, so none is touched.
+    const ConfigurationMap wanted = ConfigurationFile::userSet(*event->configuration());
     const bool showSecrets = parser.isSet("show-secrets");
     const bool yes = parser.isSet("yes");
     session.setSerial(serial);
