@@ -42,6 +42,14 @@ void MainWindow::openRecord()
         recordProblem_ = RecordProblem(RecordProblem::Kind::BadLocation, RecordLocation::masked(setting), why);
     else
         recorder_ = Recorder::openWithOutbox(location, recordProblem_, outboxProblem);
+    if (!outboxProblem.isEmpty()) {
+        // The server's record works, but what it cannot take while it is away has no
+        // place to wait on this PC: said, not kept quiet.
+        qCWarning(lcApp).noquote()
+            << outboxProblem.text() + QStringLiteral("; results the server cannot take when it does not answer cannot "
+                                                     "wait here");
+        QTimer::singleShot(0, this, [this, outboxProblem] { tellProblem(tr("Aufzeichnung"), outboxProblem.sentence()); });
+    }
     if (!recorder_) {
         qCWarning(lcApp).noquote() << recordProblem_.text(RecordProblem::Consequence::GoingOn);
         // Told once the window shows: the program goes on without recording.
