@@ -3,6 +3,7 @@
 #include <model/ConfigurationFile.h>
 #include <model/ConfigurationPayload.h>
 #include <model/OutsideText.h>
+#include <model/RolloutReport.h>
 #include <session/RouterRecord.h>
 
 #include <QDialogButtonBox>
@@ -31,24 +32,6 @@ QString actionWord(RecordEvent::Action action)
     return {};
 }
 
-QString resultWord(RecordEvent::Result result)
-{
-    using Result = RecordEvent::Result;
-    switch (result) {
-    case Result::Configured:
-        return HistoryDialog::tr("konfiguriert");
-    case Result::Unchanged:
-        return HistoryDialog::tr("unverändert");
-    case Result::Refused:
-        return HistoryDialog::tr("abgelehnt");
-    case Result::Failed:
-        return HistoryDialog::tr("fehlgeschlagen");
-    case Result::Skipped:
-        return HistoryDialog::tr("übersprungen");
-    }
-    return {};
-}
-
 } // namespace
 
 HistoryDialog::HistoryDialog(RouterRecord& record, const QString& serialNumber, const ConfigurationMap& present,
@@ -70,7 +53,7 @@ HistoryDialog::HistoryDialog(RouterRecord& record, const QString& serialNumber, 
     filter.limit = shownEvents;
     record_.events(filter, [this](const RecordEvent& event) {
         auto* item = new QTreeWidgetItem(events_, {event.time.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")),
-                                                   actionWord(event.action), resultWord(event.result),
+                                                   actionWord(event.action), RolloutReport::resultWord(event.result),
                                                    OutsideText::visible(event.keysWritten.join(QStringLiteral(", ")))});
         item->setData(0, Qt::UserRole, event.id);
         if (!event.reason.isEmpty())

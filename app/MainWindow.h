@@ -159,7 +159,6 @@ private:
     // "2 konfiguriert, 1 fehlgeschlagen"; the team's on a shared record (empty otherwise).
     QString rolloutCounts() const;
     QString teamCounts() const;
-    static QString resultWord(RolloutReport::Result result);
 
     QIcon background;
     AnimatedIconWidget* instructionPage = nullptr;

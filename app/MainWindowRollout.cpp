@@ -128,29 +128,12 @@ void MainWindow::stopRollout()
     rolloutPanel->showEnded(rolloutName_, counts);
 }
 
-QString MainWindow::resultWord(RolloutReport::Result result)
-{
-    switch (result) {
-    case Result::Configured:
-        return tr("konfiguriert");
-    case Result::Unchanged:
-        return tr("unverändert");
-    case Result::Failed:
-        return tr("fehlgeschlagen");
-    case Result::Refused:
-        return tr("abgelehnt");
-    case Result::Skipped:
-        return tr("übersprungen");
-    }
-    return {};
-}
-
 QString MainWindow::rolloutCounts() const
 {
     QStringList counts;
     for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused, Result::Skipped}) {
         if (rollout_->count(result) > 0)
-            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(resultWord(result));
+            counts << QStringLiteral("%1 %2").arg(rollout_->count(result)).arg(RolloutReport::resultWord(result));
     }
     return counts.isEmpty() ? tr("Noch kein Gerät.") : counts.join(QLatin1String(", "));
 }
@@ -197,7 +180,7 @@ QString MainWindow::teamCounts() const
     for (const Result result : {Result::Configured, Result::Unchanged, Result::Failed, Result::Refused}) {
         const auto it = summary->results.find(RolloutReport::resultName(result));
         if (it != summary->results.end() && it->second > 0)
-            counts << QStringLiteral("%1 %2").arg(it->second).arg(resultWord(result));
+            counts << QStringLiteral("%1 %2").arg(it->second).arg(RolloutReport::resultWord(result));
     }
     return tr("Team (%1 Arbeitsplätze): %2").arg(summary->benches.size()).arg(counts.join(QLatin1String(", ")));
 }

@@ -38,6 +38,23 @@ QString RolloutReport::resultName(Result result)
     return {};
 }
 
+QString RolloutReport::resultWord(Result result)
+{
+    switch (result) {
+    case Result::Configured:
+        return tr("konfiguriert");
+    case Result::Unchanged:
+        return tr("unverändert");
+    case Result::Refused:
+        return tr("abgelehnt");
+    case Result::Failed:
+        return tr("fehlgeschlagen");
+    case Result::Skipped:
+        return tr("übersprungen");
+    }
+    return {};
+}
+
 QString RolloutReport::text(const Refusal& refusal)
 {
     using Problem = Refusal::Problem;

@@ -54,7 +54,9 @@ public:
     static QString sentence(const Refusal& refusal);
 
     static const QStringList& columns();
+    // The result as the report writes it (English), and as the window says it (German).
     static QString resultName(Result result);
+    static QString resultWord(Result result);
 
     // How a new report is written; one that exists keeps its own separator and byte
     // order mark.

@@ -509,26 +509,6 @@ Secure Remote Access (ZEPA) included.</translation>
         <translation>roll-out</translation>
     </message>
     <message>
-        <source>konfiguriert</source>
-        <translation>configured</translation>
-    </message>
-    <message>
-        <source>unverändert</source>
-        <translation>unchanged</translation>
-    </message>
-    <message>
-        <source>abgelehnt</source>
-        <translation>refused</translation>
-    </message>
-    <message>
-        <source>fehlgeschlagen</source>
-        <translation>failed</translation>
-    </message>
-    <message>
-        <source>übersprungen</source>
-        <translation>skipped</translation>
-    </message>
-    <message>
         <source>Verlauf von %1</source>
         <translation>History of %1</translation>
     </message>
@@ -1077,26 +1057,6 @@ Nothing was changed.</translation>
         <translation>The record is answering again. Connect a router and press its configuration button.</translation>
     </message>
     <message>
-        <source>konfiguriert</source>
-        <translation>configured</translation>
-    </message>
-    <message>
-        <source>unverändert</source>
-        <translation>unchanged</translation>
-    </message>
-    <message>
-        <source>fehlgeschlagen</source>
-        <translation>failed</translation>
-    </message>
-    <message>
-        <source>abgelehnt</source>
-        <translation>refused</translation>
-    </message>
-    <message>
-        <source>übersprungen</source>
-        <translation>skipped</translation>
-    </message>
-    <message>
         <source>Noch kein Gerät.</source>
         <translation>No router yet.</translation>
     </message>
@@ -1435,6 +1395,26 @@ The roll-out has ended.</translation>
     <message>
         <source>%1 kann nicht geschrieben werden.</source>
         <translation>%1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>konfiguriert</source>
+        <translation>configured</translation>
+    </message>
+    <message>
+        <source>unverändert</source>
+        <translation>unchanged</translation>
+    </message>
+    <message>
+        <source>abgelehnt</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>fehlgeschlagen</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>übersprungen</source>
+        <translation>skipped</translation>
     </message>
 </context>
 <context>
